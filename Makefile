@@ -1,0 +1,34 @@
+# Front door. `make demo` runs the main job on its embedded defaults; `make test` runs the tests.
+# Every target installs what is missing (scripts/install-deps.sh), configures and builds first.
+JOBS ?= $(shell nproc)
+DEMO_ARGS ?=
+
+.PHONY: deps demo test test-asan test-tsan fuzz-smoke bench build-% clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-%: deps
+	@cmake --preset $* >/dev/null
+	@cmake --build --preset $* -j $(JOBS) $(if $(filter fuzz,$*),--target fuzz_all,)
+
+demo: build-release
+	@bash scripts/demo.sh $(DEMO_ARGS)
+
+test: build-release
+	@ctest --preset release
+
+test-asan: build-asan
+	@ctest --preset asan
+
+test-tsan: build-tsan
+	@ctest --preset tsan
+
+fuzz-smoke: build-fuzz
+	@bash scripts/fuzz-smoke.sh build/fuzz 5
+
+bench: build-release
+	@bash scripts/bench.sh
+
+clean:
+	rm -rf build
