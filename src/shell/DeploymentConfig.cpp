@@ -1,0 +1,102 @@
+// Parses with nlohmann-json (non-throwing parse); validates every key before applying any, so a
+// bad file leaves AppConst at its defaults.
+#include "shell/DeploymentConfig.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "shell/AppConst.h"
+
+namespace AppFramework::DeploymentConfig {
+namespace {
+
+using Target = std::variant<bool*, int32_t*, uint64_t*, std::string*>;
+
+const std::map<std::string, Target>& Targets() {
+    static const std::map<std::string, Target> kTargets = {
+        {"DebugMode", &AppConst::DebugMode},
+        {"UpdateMode", &AppConst::UpdateMode},
+        {"UseSDK", &AppConst::UseSDK},
+        {"UseAppvest", &AppConst::UseAppvest},
+        {"checkType", &AppConst::checkType},
+        {"AB_Offset", &AppConst::AB_Offset},
+        {"AppName", &AppConst::AppName},
+        {"isShowLog", &AppConst::isShowLog},
+        {"isSaveLog", &AppConst::isSaveLog},
+        {"CheckWebUrl", &AppConst::CheckWebUrl},
+        {"m_kUpdateURL_Primary", &AppConst::m_kUpdateURL_Primary},
+        {"hotfileUrl", &AppConst::hotfileUrl},
+    };
+    return kTargets;
+}
+
+std::string Check(const Target& t, const nlohmann::json& v) {
+    return std::visit(
+        [&](auto* p) -> std::string {
+            using T = std::remove_pointer_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                return v.is_boolean() ? "" : "expects true or false";
+            } else if constexpr (std::is_same_v<T, int32_t>) {
+                if (!v.is_number_integer()) return "expects an integer";
+                const auto n = v.get<int64_t>();
+                return (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+                           ? "is out of the 32-bit range"
+                           : "";
+            } else if constexpr (std::is_same_v<T, uint64_t>) {
+                return (v.is_number_unsigned() || (v.is_number_integer() && v.get<int64_t>() >= 0))
+                           ? ""
+                           : "expects a non-negative integer";
+            } else {
+                return v.is_string() ? "" : "expects a text";
+            }
+        },
+        t);
+}
+
+void Apply(const Target& t, const nlohmann::json& v) {
+    std::visit(
+        [&](auto* p) {
+            using T = std::remove_pointer_t<decltype(p)>;
+            *p = v.get<T>();
+        },
+        t);
+}
+
+}  // namespace
+
+ConfigResult ApplyText(const std::string& jsonText, const std::string& sourceName) {
+    const auto doc = nlohmann::json::parse(jsonText, nullptr, false);
+    if (doc.is_discarded()) return {false, sourceName + ": not valid JSON"};
+    if (!doc.is_object()) return {false, sourceName + ": the top level must be an object"};
+    std::vector<std::pair<const Target*, const nlohmann::json*>> todo;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const std::string& key = it.key();
+        if (!key.empty() && key[0] == '_') continue;  // "_comment" and the like
+        auto found = Targets().find(key);
+        if (found == Targets().end()) return {false, sourceName + ": unknown setting \"" + key + "\""};
+        const std::string problem = Check(found->second, it.value());
+        if (!problem.empty()) return {false, sourceName + ": \"" + key + "\" " + problem};
+        todo.emplace_back(&found->second, &it.value());
+    }
+    for (const auto& [t, v] : todo) Apply(*t, *v);
+    return {};
+}
+
+ConfigResult ApplyFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {false, path + ": cannot be read"};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ApplyText(ss.str(), path);
+}
+
+}  // namespace AppFramework::DeploymentConfig

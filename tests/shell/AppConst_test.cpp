@@ -1,0 +1,76 @@
+// AppConst defaults, computed values and the deployment configuration file.
+#include <gtest/gtest.h>
+
+#include "shell/DeploymentConfig.h"
+#include "support/ShellFixture.h"
+
+using namespace AppFramework;
+
+namespace {
+
+class AppConstTest : public qbtest::ShellFixture {};
+
+TEST_F(AppConstTest, DefaultsAndComputedValues) {
+    EXPECT_FALSE(AppConst::DebugMode);
+    EXPECT_TRUE(AppConst::UpdateMode);
+    EXPECT_TRUE(AppConst::IsStoreApp);
+    EXPECT_EQ(AppConst::AB_Offset, 100u);
+    EXPECT_EQ(AppConst::luaABName, "0.assetbundle");
+    EXPECT_EQ(AppConst::SocketAddress, "null");
+    EXPECT_EQ(AppConst::AppPrefix(), "quorbel_");
+    EXPECT_EQ(AppConst::OutLogPath, folders.persistentDataPath + "/outLog.txt");
+    EXPECT_EQ(AppConst::AccountLogPath, folders.persistentDataPath + "/AccountLog.txt");
+    EXPECT_EQ(AppConst::luaDir, folders.dataPath + "/Lua");
+    EXPECT_EQ(AppConst::bindingDir.rfind(folders.dataPath + "/Lua/", 0), 0u);
+    EXPECT_EQ(AppConst::FrameworkRoot().rfind(folders.dataPath + "/", 0), 0u);
+    EXPECT_EQ(AppConst::WebUrl(), AppConst::m_kUpdateURL_Primary + "quorbel/");
+    EXPECT_EQ(AppConst::WebUrlRoot(), AppConst::m_kUpdateURL_Primary);
+    EXPECT_EQ(AppConst::CheckWebUrl.back(), '/');
+    EXPECT_NE(AppConst::hotfileUrl.find("/HotUrl.json"), std::string::npos);
+    AppConst::AppName = "Other";
+    EXPECT_EQ(AppConst::AppPrefix(), "Other_");
+    EXPECT_EQ(Util::DataPath(), folders.persistentDataPath + "/other/");
+}
+
+TEST_F(AppConstTest, ConfigurationFileAppliesKnownSettings) {
+    const auto r = DeploymentConfig::ApplyText(
+        R"({"_comment":"x","hotfileUrl":"https://cfg.example/HotUrl.json","UpdateMode":false,"checkType":3,"AB_Offset":0})",
+        "dev.json");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(AppConst::hotfileUrl, "https://cfg.example/HotUrl.json");
+    EXPECT_FALSE(AppConst::UpdateMode);
+    EXPECT_EQ(AppConst::checkType, 3);
+    EXPECT_EQ(AppConst::AB_Offset, 0u);
+}
+
+TEST_F(AppConstTest, BadConfigurationAppliesNothingAndNamesTheProblem) {
+    struct Case { const char* text; const char* expect; } cases[] = {
+        {"{", "not valid JSON"},
+        {"[1]", "top level"},
+        {R"({"UpdateMode":false,"hotfileurl":"x"})", "unknown setting \"hotfileurl\""},
+        {R"({"UpdateMode":false,"checkType":"3"})", "\"checkType\" expects an integer"},
+        {R"({"UpdateMode":false,"checkType":4294967296})", "32-bit"},
+        {R"({"UpdateMode":false,"AB_Offset":-1})", "non-negative"},
+        {R"({"UpdateMode":1})", "true or false"},
+        {R"({"UpdateMode":false,"CheckWebUrl":5})", "expects a text"},
+    };
+    for (const auto& c : cases) {
+        const auto r = DeploymentConfig::ApplyText(c.text, "bad.json");
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_NE(r.error.find("bad.json"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
+        EXPECT_TRUE(AppConst::UpdateMode) << c.text;
+        EXPECT_EQ(AppConst::checkType, 1);
+    }
+    EXPECT_FALSE(DeploymentConfig::ApplyFile((root / "none.json").string()).ok);
+}
+
+TEST_F(AppConstTest, ShippedDevelopmentConfigurationLoads) {
+    const char* src = std::getenv("QB_SOURCE_DIR");
+    if (!src) GTEST_SKIP() << "QB_SOURCE_DIR not set";
+    const auto r = DeploymentConfig::ApplyFile(std::string(src) + "/config/dev.json");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NE(AppConst::hotfileUrl.find("127.0.0.1"), std::string::npos);
+}
+
+}  // namespace
