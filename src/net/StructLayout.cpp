@@ -282,6 +282,7 @@ const char* FieldTypeName(FieldType t) {
         case FieldType::Bytes: return "bytes";
         case FieldType::PointerSlot: return "pointer";
         case FieldType::CountedBytes: return "counted";
+        case FieldType::Padding: return "pad";
     }
     return "?";
 }
@@ -320,8 +321,10 @@ StructLayout::StructLayout(std::string name, Packing packing, std::span<const Fi
     fields_.reserve(specs.size());
     for (const FieldSpec& s : specs) {
         const std::string where = name_ + "." + std::string(s.name);
-        if (s.name.empty()) throw LayoutError(name_ + ": a field needs a name");
-        if (FindField(s.name)) throw LayoutError(where + ": declared twice");
+        const bool filler = s.type == FieldType::Padding;
+        if (filler != s.name.empty())
+            throw LayoutError(filler ? where + ": filler bytes have no name" : name_ + ": a field needs a name");
+        if (!filler && FindField(s.name)) throw LayoutError(where + ": declared twice");
         Field f;
         f.name = std::string(s.name);
         f.type = s.type;
@@ -339,6 +342,7 @@ StructLayout::StructLayout(std::string name, Packing packing, std::span<const Fi
             case FieldType::TextBytes:
             case FieldType::TextUtf8:
             case FieldType::Bytes:
+            case FieldType::Padding:
                 if (s.bytes == 0 || s.bytes > kMaxRecordBytes) throw LayoutError(where + ": a byte field needs a width");
                 f.width = s.bytes;
                 natural = 1;
@@ -371,6 +375,7 @@ StructLayout::StructLayout(std::string name, Packing packing, std::span<const Fi
 }
 
 const Field* StructLayout::FindField(std::string_view name) const {
+    if (name.empty()) return nullptr;
     for (const Field& f : fields_)
         if (f.name == name) return &f;
     return nullptr;
@@ -419,6 +424,7 @@ Value ZeroScalar(const Field& f) {
         case FieldType::Bool32: return Value::Bool(false);
         case FieldType::Struct: return f.nested->Zero();
         case FieldType::PointerSlot: return Value();
+        case FieldType::CountedBytes: return Value::Array();
         default: return Value::Text("");
     }
 }
@@ -428,6 +434,7 @@ Value StructLayout::Zero() const {
     Value r = Value::Record();
     r.GetMembers().reserve(fields_.size());
     for (const Field& f : fields_) {
+        if (f.type == FieldType::Padding) continue;
         if (f.IsArray()) {
             Value::Items items(f.count, ZeroScalar(f));
             r.GetMembers().push_back({f.name, Value::Array(std::move(items))});
@@ -592,8 +599,20 @@ void EncodeElement(const Field& f, const Value& v, Writer& w, std::size_t pos, c
             break;
         }
         case FieldType::PointerSlot: Fail(p, "this slot carries nothing on the wire; leave it nil");
+        case FieldType::Padding: break;
         case FieldType::CountedBytes: {
-            const std::string& s = TextOf(v, p);
+            // An array of byte values, or the bytes as a string.
+            std::string s;
+            if (v.IsArray()) {
+                const Value::Items& items = v.GetItems();
+                s.reserve(items.size());
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    PathFrame el{p, "", static_cast<long>(i)};
+                    s += static_cast<char>(CheckedUnsigned(items[i], 0xFF, &el, "u8"));
+                }
+            } else {
+                s = TextOf(v, p);
+            }
             if (s.size() > 0xFFFF) Fail(p, std::to_string(s.size()) + " bytes exceed the 16-bit count");
             w.PutLE(pos, s.size(), 2);
             w.out.insert(w.out.begin() + static_cast<std::ptrdiff_t>(pos + 2), s.begin(), s.end());
@@ -615,6 +634,7 @@ void EncodeRecord(const StructLayout& L, const Value& v, Writer& w, std::size_t 
     // field by the bytes inserted before it; nested records never see a non-zero shift change.
     const bool top = path && !path->parent && path->index < 0;
     for (const Field& f : L.Fields()) {
+        if (f.type == FieldType::Padding) continue;
         const Value* mv = v.Find(f.name);
         const std::size_t pos = base + f.offset + (top ? w.shift : 0);
         PathFrame here{path, f.name, -1};
@@ -721,11 +741,15 @@ Value DecodeElement(const Field& f, Reader& r, std::size_t pos, const PathFrame*
         case FieldType::PointerSlot:
             r.Bytes(pos, 8, p);   // still part of the record: it must be present
             return Value();
+        case FieldType::Padding: return Value();
         case FieldType::CountedBytes: {
             const std::size_t n = static_cast<std::size_t>(r.LE(pos, 2, p));
-            std::string s = r.Bytes(pos + 2, n, p);
+            const std::string s = r.Bytes(pos + 2, n, p);
             r.shift += n;
-            return Value::Text(std::move(s));
+            Value::Items items;
+            items.reserve(n);
+            for (unsigned char c : s) items.push_back(Value::UInt(c));
+            return Value::Array(std::move(items));
         }
     }
     return Value();
@@ -738,6 +762,11 @@ Value DecodeRecord(const StructLayout& L, Reader& r, std::size_t base, const Pat
     const bool top = path && !path->parent && path->index < 0;
     for (const Field& f : L.Fields()) {
         const std::size_t pos = base + f.offset + (top ? r.shift : 0);
+        if (f.type == FieldType::Padding) {
+            PathFrame here{path, "(fill)", -1};
+            r.Bytes(pos, f.size, &here);   // part of the record: it must be present
+            continue;
+        }
         if (f.IsArray()) {
             Value::Items items;
             items.reserve(f.count);

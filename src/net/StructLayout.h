@@ -122,7 +122,8 @@ enum class FieldType : std::uint8_t {
     TextUtf8,      // fixed 8-bit text field ending at the first NUL, UTF-8
     Bytes,         // fixed opaque byte field (a byte string in the value tree)
     PointerSlot,   // 8 bytes that carry nothing on the wire: skipped on read, zero on write
-    CountedBytes,  // u16 byte count, then that many bytes (variable length; packing 1 only)
+    CountedBytes,  // u16 count, then that many byte values (variable length; packing 1 only)
+    Padding,       // unnamed filler bytes: zero on write, skipped on read, not in the value tree
 };
 const char* FieldTypeName(FieldType t);
 
@@ -165,6 +166,7 @@ inline FieldSpec text8(std::string_view n, std::uint32_t bytes) { return FieldSp
 inline FieldSpec bytes(std::string_view n, std::uint32_t bytes) { return FieldSpec{n, FieldType::Bytes, 0, bytes, {}, nullptr}; }
 inline FieldSpec pointerSlot(std::string_view n) { return FieldSpec{n, FieldType::PointerSlot, 0, 8, {}, nullptr}; }
 inline FieldSpec countedBytes(std::string_view n) { return FieldSpec{n, FieldType::CountedBytes, 0, 0, {}, nullptr}; }
+inline FieldSpec pad(std::uint32_t bytes) { return FieldSpec{{}, FieldType::Padding, 0, bytes, {}, nullptr}; }
 inline FieldSpec record(std::string_view n, std::string_view layoutName) { return FieldSpec{n, FieldType::Struct, 0, 0, layoutName, nullptr}; }
 inline FieldSpec record(std::string_view n, const StructLayout& layout) { return FieldSpec{n, FieldType::Struct, 0, 0, {}, &layout}; }
 }  // namespace fields

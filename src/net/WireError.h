@@ -1,0 +1,33 @@
+// Errors raised by the wire codec. Every read of outside bytes (network, scripts, files) that
+// would go past the end, every count that cannot be honoured and every refused packet ends in
+// one of these; nothing here is undefined behaviour. The Lua surface turns them into Lua errors.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace net {
+
+// Any malformed or out-of-range use of a buffer, cursor, field or cipher step.
+class WireError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A received or outgoing packet that cannot be framed. The socket code closes the link on it.
+class PacketError : public WireError {
+public:
+    enum class Kind {
+        BadSize,      // wPacketSize outside 12..8192 (16..8192 for a client's first packet)
+        Truncated,    // fewer bytes than wPacketSize
+        BadPayload,   // compressed payload that does not inflate or inflates too far
+        TooLarge,     // outgoing command does not fit one packet
+    };
+    PacketError(Kind kind, const std::string& what) : WireError(what), kind_(kind) {}
+    Kind kind() const noexcept { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+}  // namespace net
