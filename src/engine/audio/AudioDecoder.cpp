@@ -1,0 +1,193 @@
+// WAV chunk reader and the stb_vorbis wrapper. The WAV reader walks RIFF chunks with explicit
+// remaining-byte checks; a chunk that claims more bytes than the file holds is a lie and refused
+// (not silently truncated), so a damaged download is noticed rather than played short.
+#include "engine/audio/AudioDecoder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
+#include "engine/content/ContentError.h"
+
+namespace engine::audio {
+
+using content::ContentError;
+
+namespace {
+
+std::uint32_t U32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+std::int16_t FromFloat(double f) {
+    if (!(f == f)) return 0;  // NaN
+    f = f < -1.0 ? -1.0 : (f > 1.0 ? 1.0 : f);
+    return static_cast<std::int16_t>(std::lround(f * 32767.0));
+}
+
+}  // namespace
+
+AudioClipPtr DecodeWav(std::string_view bytes, const std::string& file, std::string name) {
+    auto fail = [&](const std::string& problem) -> ContentError {
+        return ContentError(file, "", "WAV: " + problem);
+    };
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    if (size < 12) throw fail("file is " + std::to_string(size) + " bytes, too short for a RIFF header");
+    if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+        throw fail("not a RIFF/WAVE file");
+    const std::uint64_t riffSize = U32(data + 4);
+    if (riffSize + 8 > size)
+        throw fail("RIFF header claims " + std::to_string(riffSize + 8) + " bytes but the file has " +
+                   std::to_string(size));
+
+    bool haveFmt = false;
+    int format = 0, channels = 0, bits = 0, blockAlign = 0;
+    std::uint32_t rate = 0;
+    const unsigned char* pcm = nullptr;
+    std::size_t pcmBytes = 0;
+
+    std::size_t pos = 12;
+    const std::size_t end = static_cast<std::size_t>(riffSize + 8);
+    while (pos + 8 <= end) {
+        const unsigned char* chunk = data + pos;
+        const std::uint64_t chunkSize = U32(chunk + 4);
+        const std::size_t body = pos + 8;
+        if (chunkSize > end - body)
+            throw fail("chunk \"" + std::string(reinterpret_cast<const char*>(chunk), 4) + "\" claims " +
+                       std::to_string(chunkSize) + " bytes but only " + std::to_string(end - body) +
+                       " remain");
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (chunkSize < 16) throw fail("fmt chunk is " + std::to_string(chunkSize) + " bytes, needs 16");
+            const unsigned char* f = data + body;
+            format = U16(f);
+            channels = U16(f + 2);
+            rate = U32(f + 4);
+            blockAlign = U16(f + 12);
+            bits = U16(f + 14);
+            if (format == 0xFFFE) {  // WAVE_FORMAT_EXTENSIBLE: the sub-format GUID starts with the code
+                if (chunkSize < 40) throw fail("extensible fmt chunk is too short");
+                format = U16(f + 24);
+            }
+            haveFmt = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            pcm = data + body;
+            pcmBytes = static_cast<std::size_t>(chunkSize);
+        }
+        pos = body + static_cast<std::size_t>(chunkSize) + (chunkSize & 1);  // chunks are word-aligned
+    }
+    if (!haveFmt) throw fail("no fmt chunk");
+    if (!pcm) throw fail("no data chunk");
+    if (format != 1 && format != 3) throw fail("unsupported sample format " + std::to_string(format));
+    if (channels < 1 || channels > kMaxChannels)
+        throw fail("channel count " + std::to_string(channels) + " out of range");
+    if (rate < 1 || rate > static_cast<std::uint32_t>(kMaxFrequency))
+        throw fail("sample rate " + std::to_string(rate) + " out of range");
+    const bool pcmOk = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool floatOk = format == 3 && (bits == 32 || bits == 64);
+    if (!pcmOk && !floatOk) throw fail(std::to_string(bits) + "-bit samples are not supported for format " +
+                                       std::to_string(format));
+    const int bytesPerSample = bits / 8;
+    if (blockAlign != bytesPerSample * channels)
+        throw fail("block align " + std::to_string(blockAlign) + " does not match " +
+                   std::to_string(channels) + " channels of " + std::to_string(bits) + " bits");
+    const std::size_t frames = pcmBytes / static_cast<std::size_t>(blockAlign);
+    const std::size_t count = frames * static_cast<std::size_t>(channels);
+    if (count > kMaxDecodedSamples) throw fail("clip is longer than the decoder's limit");
+
+    std::vector<std::int16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* s = pcm + i * static_cast<std::size_t>(bytesPerSample);
+        if (format == 3) {
+            if (bits == 32) {
+                float f;
+                std::memcpy(&f, s, 4);
+                samples[i] = FromFloat(f);
+            } else {
+                double d;
+                std::memcpy(&d, s, 8);
+                samples[i] = FromFloat(d);
+            }
+            continue;
+        }
+        switch (bits) {
+        case 8: samples[i] = static_cast<std::int16_t>((int(s[0]) - 128) << 8); break;
+        case 16: samples[i] = static_cast<std::int16_t>(U16(s)); break;
+        case 24: samples[i] = static_cast<std::int16_t>(U16(s + 1)); break;
+        case 32: samples[i] = static_cast<std::int16_t>(U16(s + 2)); break;
+        }
+    }
+    return std::make_shared<AudioClip>(std::move(name), channels, static_cast<int>(rate), std::move(samples));
+}
+
+AudioClipPtr DecodeOggVorbis(std::string_view bytes, const std::string& file, std::string name) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        throw ContentError(file, "", "Ogg Vorbis: file too large");
+    int error = 0;
+    stb_vorbis* v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           static_cast<int>(bytes.size()), &error, nullptr);
+    if (!v) throw ContentError(file, "", "Ogg Vorbis: cannot open the stream (decoder error " +
+                                             std::to_string(error) + ")");
+    struct Closer {
+        stb_vorbis* v;
+        ~Closer() { stb_vorbis_close(v); }
+    } closer{v};
+    const stb_vorbis_info info = stb_vorbis_get_info(v);
+    if (info.channels < 1 || info.channels > kMaxChannels)
+        throw ContentError(file, "", "Ogg Vorbis: channel count " + std::to_string(info.channels) + " out of range");
+    if (info.sample_rate < 1 || info.sample_rate > static_cast<unsigned>(kMaxFrequency))
+        throw ContentError(file, "", "Ogg Vorbis: sample rate out of range");
+    // Decode frame by frame rather than trusting the length the stream states in its last page.
+    std::vector<std::int16_t> samples;
+    std::vector<short> buffer(4096u * static_cast<unsigned>(info.channels));
+    for (;;) {
+        int frames = stb_vorbis_get_samples_short_interleaved(v, info.channels, buffer.data(),
+                                                              static_cast<int>(buffer.size()));
+        if (frames <= 0) break;
+        const std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(info.channels);
+        if (samples.size() + n > kMaxDecodedSamples)
+            throw ContentError(file, "", "Ogg Vorbis: clip is longer than the decoder's limit");
+        samples.insert(samples.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    const int err = stb_vorbis_get_error(v);
+    if (err != VORBIS__no_error && err != VORBIS_seek_failed && samples.empty())
+        throw ContentError(file, "", "Ogg Vorbis: damaged stream (decoder error " + std::to_string(err) + ")");
+    return std::make_shared<AudioClip>(std::move(name), info.channels, static_cast<int>(info.sample_rate),
+                                       std::move(samples));
+}
+
+AudioClipPtr DecodeAudio(std::string_view bytes, const std::string& file, std::string name) {
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0)
+        return DecodeWav(bytes, file, std::move(name));
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
+        return DecodeOggVorbis(bytes, file, std::move(name));
+    throw ContentError(file, "", "not an audio file this build reads (WAV or Ogg Vorbis)");
+}
+
+std::string EncodeWav16(const AudioClip& clip) {
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(clip.samples().size() * 2);
+    std::string out;
+    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF); };
+    auto put16 = [&](std::uint16_t v) { out += char(v & 0xFF); out += char(v >> 8); };
+    out += "RIFF";
+    put32(36 + dataBytes);
+    out += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(static_cast<std::uint16_t>(clip.channels()));
+    put32(static_cast<std::uint32_t>(clip.frequency()));
+    put32(static_cast<std::uint32_t>(clip.frequency() * clip.channels() * 2));
+    put16(static_cast<std::uint16_t>(clip.channels() * 2));
+    put16(16);
+    out += "data";
+    put32(dataBytes);
+    for (std::int16_t s : clip.samples()) put16(static_cast<std::uint16_t>(s));
+    return out;
+}
+
+}  // namespace engine::audio

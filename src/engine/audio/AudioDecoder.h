@@ -1,0 +1,28 @@
+// Audio file decoding: WAV (PCM 8/16/24/32-bit, IEEE float 32/64, WAVE_FORMAT_EXTENSIBLE) by our
+// own chunk reader (no library on the machine reads WAV; the format is small) and Ogg Vorbis by
+// stb_vorbis. Input is untrusted (bundles, downloads): every size is checked against the bytes
+// that are there; a fault is a ContentError naming the file and the problem.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/audio/AudioClip.h"
+
+namespace engine::audio {
+
+// Sanity limits: a clip longer than this or with more channels is refused as a lying header.
+inline constexpr int kMaxChannels = 8;
+inline constexpr int kMaxFrequency = 384000;
+inline constexpr std::size_t kMaxDecodedSamples = 64u << 20;  // 128 MiB of 16-bit samples
+
+// `file` names the source in errors; `name` becomes the clip's name.
+AudioClipPtr DecodeWav(std::string_view bytes, const std::string& file, std::string name);
+AudioClipPtr DecodeOggVorbis(std::string_view bytes, const std::string& file, std::string name);
+// Picks the decoder by the first bytes ("RIFF"/"OggS"); anything else is an error.
+AudioClipPtr DecodeAudio(std::string_view bytes, const std::string& file, std::string name);
+
+// Writes 16-bit PCM WAV bytes; used by tools and tests to make fixtures.
+std::string EncodeWav16(const AudioClip& clip);
+
+}  // namespace engine::audio
