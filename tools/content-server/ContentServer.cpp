@@ -1,0 +1,198 @@
+#include "ContentServer.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <httplib.h>
+
+#include "engine/fs/SafePath.h"
+
+namespace tools {
+
+namespace {
+
+constexpr const char* kBinary = "application/octet-stream";  // never compressed by the library
+
+bool ReadFile(const std::filesystem::path& p, std::string& out) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) return false;
+    std::ifstream f(p, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+}
+
+}  // namespace
+
+bool PathMatches(const std::string& pattern, const std::string& path) {
+    if (!pattern.empty() && pattern.back() == '*') return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+    return pattern == path;
+}
+
+ContentServer::ContentServer(std::filesystem::path root) : root_(std::move(root)) {}
+
+ContentServer::~ContentServer() { Stop(); }
+
+std::string ContentServer::BaseUrl() const { return "http://" + host_ + ":" + std::to_string(port_.load()) + "/"; }
+
+bool ContentServer::Start(const std::string& host, int port) {
+    if (server_) return false;
+    host_ = host;
+    server_ = std::make_unique<httplib::Server>();
+    // One connection may carry every file of a download.
+    server_->set_keep_alive_max_count(100000);
+    server_->set_keep_alive_timeout(30);
+    server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        RequestRecord rec{req.path, req.target, req.remote_port, 0};
+        std::string rel = req.path.size() > 1 ? req.path.substr(1) : std::string();
+        std::string body;
+        if (!engine::fs::IsSafeRelativeName(rel) || !ReadFile(root_ / rel, body)) {
+            Fault f;
+            bool faulted = TakeFault(req.path, f) && f.kind == Fault::Kind::Status;
+            res.status = faulted ? f.status : 404;
+            res.set_content(faulted ? "fault" : "not found", "text/plain");
+            rec.status = res.status;
+            Record(rec);
+            return;
+        }
+        if (std::filesystem::path(rel).filename() == "HotUrl.json") ReplaceAll(body, "{{server}}", BaseUrl());
+        Fault f;
+        if (!TakeFault(req.path, f)) {
+            res.set_content(std::move(body), kBinary);
+            rec.status = 200;
+            Record(rec);
+            return;
+        }
+        rec.status = f.kind == Fault::Kind::Status ? f.status : 200;
+        Record(rec);
+        auto data = std::make_shared<std::string>(std::move(body));
+        switch (f.kind) {
+        case Fault::Kind::Status:
+            res.status = f.status;
+            res.set_content("fault", "text/plain");
+            return;
+        case Fault::Kind::Truncate:
+            res.set_content(data->substr(0, std::min(f.bytes, data->size())), kBinary);
+            return;
+        case Fault::Kind::CloseMidBody:
+            res.set_content_provider(data->size(), kBinary,
+                                     [data, f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         if (offset >= f.bytes) return false;  // drop the connection
+                                         std::size_t n = std::min(length, f.bytes - offset);
+                                         sink.write(data->data() + offset, n);
+                                         return true;
+                                     });
+            return;
+        case Fault::Kind::Slow:
+            res.set_content_provider(
+                data->size(), kBinary, [this, data, f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::size_t n = std::min(length, std::max<std::size_t>(f.bytes, 1));
+                    sink.write(data->data() + offset, n);
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    stallCv_.wait_for(lock, std::chrono::milliseconds(f.delayMs), [this] { return stopping_; });
+                    return !stopping_;
+                });
+            return;
+        case Fault::Kind::Stall:
+            res.set_content_provider(
+                data->size(), kBinary, [this, data, f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    if (offset < f.bytes) {
+                        sink.write(data->data() + offset, std::min(length, f.bytes - offset));
+                        return true;
+                    }
+                    if (!WaitStall()) return false;
+                    sink.write(data->data() + offset, length);
+                    return true;
+                });
+            return;
+        }
+    });
+    int bound = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) {
+        server_.reset();
+        return false;
+    }
+    port_ = bound;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::yield();
+    return true;
+}
+
+void ContentServer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    stallCv_.notify_all();
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
+}
+
+void ContentServer::AddFault(Fault f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (f.kind == Fault::Kind::Stall) stallReleased_ = false;
+    faults_.push_back(std::move(f));
+}
+
+void ContentServer::ClearFaults() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.clear();
+}
+
+void ContentServer::ReleaseStalls() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stallReleased_ = true;
+    }
+    stallCv_.notify_all();
+}
+
+bool ContentServer::WaitStall() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stallCv_.wait(lock, [this] { return stallReleased_ || stopping_; });
+    return !stopping_;
+}
+
+bool ContentServer::TakeFault(const std::string& path, Fault& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (!PathMatches(it->path, path)) continue;
+        out = *it;
+        if (it->times > 0 && --it->times == 0) faults_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void ContentServer::Record(RequestRecord r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(std::move(r));
+}
+
+std::vector<RequestRecord> ContentServer::Requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+void ContentServer::ClearRequests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.clear();
+}
+
+std::size_t ContentServer::CountRequests(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& r : requests_) n += PathMatches(path, r.path) ? 1 : 0;
+    return n;
+}
+
+}  // namespace tools
