@@ -23,6 +23,28 @@ std::string StripNuls(std::string s) {
 
 }  // namespace
 
+std::vector<std::uint8_t> CommonFunctions::ObjectToBytes(const StructLayout& layout, const Value& sendData,
+                                                         int iStartIndex, int iLen, CodecOptions options) {
+    std::vector<std::uint8_t> out = layout.Encode(sendData, options);
+    if (iStartIndex >= 0 && iLen > 0) {
+        const auto at = static_cast<std::size_t>(iStartIndex);
+        const auto len = static_cast<std::size_t>(iLen);
+        if (at > out.size() || len > out.size() - at) {
+            throw WireError("CommonFunctions.ObjectToBytes: cut of " + std::to_string(len) + " bytes at " +
+                            std::to_string(at) + " is outside the " + std::to_string(out.size()) + " bytes of " +
+                            layout.Name());
+        }
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + len));
+    }
+    return out;
+}
+
+Value CommonFunctions::BytesToObject(std::span<const std::uint8_t> bytes, const StructLayout& layout,
+                                     CodecOptions options) {
+    options.zeroFillShortInput = true;
+    return layout.Decode(bytes, options);
+}
+
 std::string CommonFunctions::BytesToString(std::span<const std::uint8_t> bytes, int iLen) {
     if (iLen < -1) throw WireError("CommonFunctions.BytesToString: negative length " + std::to_string(iLen));
     if (iLen >= 0) {

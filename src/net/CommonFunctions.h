@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/StructLayout.h"
+
 namespace net {
 
 struct System_Info {
@@ -20,6 +22,15 @@ struct System_Info {
 
 class CommonFunctions {
 public:
+    // A record's bytes by its layout. When iStartIndex >= 0 and iLen > 0 the iLen bytes from
+    // iStartIndex are cut out of the result (a cut outside the bytes is an error); every caller
+    // in the system passes (-1, 0).
+    static std::vector<std::uint8_t> ObjectToBytes(const StructLayout& layout, const Value& sendData,
+                                                   int iStartIndex = -1, int iLen = 0, CodecOptions options = {});
+    // A record of `layout` from the first bytes of `bytes`; bytes missing at the end read as zero.
+    static Value BytesToObject(std::span<const std::uint8_t> bytes, const StructLayout& layout,
+                               CodecOptions options = {});
+
     // The first iLen bytes (all when iLen is -1) as UTF-16LE, every NUL character removed, so a
     // zero-filled fixed field yields just its text.
     static std::string BytesToString(std::span<const std::uint8_t> bytes, int iLen = -1);

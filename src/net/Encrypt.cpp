@@ -164,7 +164,7 @@ std::string Encrypt::MD5Encrypt(std::string_view utf8) {
                         " UTF-16 units does not fit the 33-byte field (at most 16)");
     }
     std::uint8_t field[33] = {};
-    std::memcpy(field, text.data(), text.size());
+    if (!text.empty()) std::memcpy(field, text.data(), text.size());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     if (EVP_Digest(field, sizeof field, digest, &len, EVP_md5(), nullptr) != 1) throw WireError("Encrypt.MD5Encrypt: MD5 failed");

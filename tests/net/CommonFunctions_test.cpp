@@ -96,3 +96,25 @@ TEST(CommonFunctions, HeaderAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommonFunctions, StructConversionGoesThroughTheLayout) {
+    using namespace net::fields;
+    const net::FieldSpec specs[] = {u8("cbA"), u32("dwB"), text16("szName", 8)};
+    const net::StructLayout layout("Rec", net::Packing::Four, specs);
+    net::Value v = net::Value::Record();
+    v.Set("cbA", net::Value::UInt(1));
+    v.Set("dwB", net::Value::UInt(0x01020304));
+    v.Set("szName", net::Value::Text("ab"));
+    EXPECT_EQ(Hex(CommonFunctions::ObjectToBytes(layout, v)), "01 00 00 00 04 03 02 01 61 00 62 00 00 00 00 00");
+    EXPECT_EQ(Hex(CommonFunctions::ObjectToBytes(layout, v, 1, 3)), "01 04 03 02 01 61 00 62 00 00 00 00 00");
+    EXPECT_THROW(CommonFunctions::ObjectToBytes(layout, v, 10, 7), net::WireError);
+    // Fewer bytes than the record: the rest reads as zero.
+    const net::Value back = CommonFunctions::BytesToObject(FromHex("07 00 00 00 05"), layout);
+    EXPECT_EQ(back["cbA"].AsUInt(), 7u);
+    EXPECT_EQ(back["dwB"].AsUInt(), 5u);
+    EXPECT_EQ(back["szName"].AsText(), "");
+}
+
+}  // namespace
