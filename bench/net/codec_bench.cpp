@@ -1,0 +1,153 @@
+// Wire codec benchmarks. Each benchmark times batches of the codec operation and of its baseline
+// alternately in the same loop and reports the codec time per operation plus the ratio
+// `x_baseline` (codec time / baseline time), which stays meaningful on a noisy machine:
+//   encode+encipher and decipher+decode of 16, 200 and 8000-byte payloads vs memcpy of the bytes;
+//   CompressBytes / DecompressBytes of 1 KB and 8 KB vs zlib's own compress2 / uncompress.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "net/CipherConfig.h"
+#include "net/Compress.h"
+#include "net/PacketCodec.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+constexpr int kBatch = 64;
+
+std::shared_ptr<const net::CipherConfig> Config() {
+    static auto c = std::make_shared<const net::CipherConfig>(net::LoadCipherConfigFile(QB_DEV_CIPHER));
+    return c;
+}
+
+// Text-like bytes: compressible, but not trivially.
+Bytes Payload(std::size_t n) {
+    std::mt19937 rng(static_cast<unsigned>(n));
+    static const char* words[] = {"player", "score", "table", "chip", "round", "bet", "win", "seat"};
+    Bytes b;
+    while (b.size() < n) {
+        const char* w = words[rng() % 8];
+        b.insert(b.end(), w, w + std::strlen(w));
+        b.push_back(static_cast<std::uint8_t>(rng() % 10 + '0'));
+    }
+    b.resize(n);
+    return b;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void Report(benchmark::State& state, double codec, double base) {
+    state.counters["x_baseline"] = base > 0 ? codec / base : 0;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBatch * state.range(0));
+}
+
+void BM_EncodeEncipher(benchmark::State& state) {
+    const Bytes payload = Payload(static_cast<std::size_t>(state.range(0)));
+    Bytes dst(payload.size() + 16);
+    net::Encrypt tx(Config());
+    tx.AcceptPeerKey(0x1234);  // steady state: no first-packet key
+    double codec = 0, base = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(net::EncodePacket(tx, 1, 2, payload));
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            std::memcpy(dst.data(), payload.data(), payload.size());
+            benchmark::DoNotOptimize(dst.data());
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        codec += Seconds(t1 - t0);
+        base += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+    Report(state, codec, base);
+}
+
+void BM_DecipherDecode(benchmark::State& state) {
+    const Bytes payload = Payload(static_cast<std::size_t>(state.range(0)));
+    // One batch of packets as a peer would send them; each timed batch decodes them in order
+    // with a fresh receive state keyed like the sender.
+    net::Encrypt tx(Config());
+    tx.AcceptPeerKey(0x1234);
+    std::vector<Bytes> packets;
+    for (int i = 0; i < kBatch; ++i) packets.push_back(net::EncodePacket(tx, 1, 2, payload));
+    Bytes dst(packets[0].size());
+    double codec = 0, base = 0;
+    for (auto _ : state) {
+        net::Encrypt rx(Config());
+        rx.AcceptPeerKey(0x1234);
+        const auto t0 = Clock::now();
+        for (const auto& p : packets) benchmark::DoNotOptimize(net::DecodePacket(rx, p));
+        const auto t1 = Clock::now();
+        for (const auto& p : packets) {
+            std::memcpy(dst.data(), p.data(), p.size());
+            benchmark::DoNotOptimize(dst.data());
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        codec += Seconds(t1 - t0);
+        base += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+    Report(state, codec, base);
+}
+
+void BM_CompressBytes(benchmark::State& state) {
+    const Bytes payload = Payload(static_cast<std::size_t>(state.range(0)));
+    Bytes out(compressBound(static_cast<uLong>(payload.size())));
+    double codec = 0, base = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(net::Compress::CompressBytes(payload));
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            uLongf len = static_cast<uLongf>(out.size());
+            compress2(out.data(), &len, payload.data(), static_cast<uLong>(payload.size()), Z_DEFAULT_COMPRESSION);
+            benchmark::DoNotOptimize(out.data());
+        }
+        const auto t2 = Clock::now();
+        codec += Seconds(t1 - t0);
+        base += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+    Report(state, codec, base);
+}
+
+void BM_DecompressBytes(benchmark::State& state) {
+    const Bytes payload = Payload(static_cast<std::size_t>(state.range(0)));
+    const Bytes packed = net::Compress::CompressBytes(payload);
+    Bytes out(payload.size());
+    double codec = 0, base = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(net::Compress::DecompressBytes(packed));
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            uLongf len = static_cast<uLongf>(out.size());
+            uncompress(out.data(), &len, packed.data(), static_cast<uLong>(packed.size()));
+            benchmark::DoNotOptimize(out.data());
+        }
+        const auto t2 = Clock::now();
+        codec += Seconds(t1 - t0);
+        base += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+    Report(state, codec, base);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EncodeEncipher)->Arg(16)->Arg(200)->Arg(8000)->UseManualTime();
+BENCHMARK(BM_DecipherDecode)->Arg(16)->Arg(200)->Arg(8000)->UseManualTime();
+BENCHMARK(BM_CompressBytes)->Arg(1024)->Arg(8192)->UseManualTime();
+BENCHMARK(BM_DecompressBytes)->Arg(1024)->Arg(8192)->UseManualTime();
+
+BENCHMARK_MAIN();
