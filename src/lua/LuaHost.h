@@ -1,0 +1,92 @@
+// LuaHost: one LuaJIT state with the standard libraries, `bit`, the native modules opened in
+// this order - "pb" (protocol buffers), LPeg, "socket.core" - and cjson in package.loaded
+// under "cjson"; scripts and require() read through a ScriptSource; every Lua error raised in
+// a call the system makes is logged at error level with its traceback and never escapes.
+// Main thread only. Lua headers stay out of this header so framework code can hold a host.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lua/LuaFunction.h"
+#include "lua/ScriptSource.h"
+
+struct lua_State;
+
+namespace lua {
+
+class Binder;
+
+enum class LogLevel { Info, Warning, Error };
+
+namespace detail {
+// Outlives the state for the LuaFunction handles that point into it: `L` turns null on close.
+struct StateAnchor {
+    lua_State* L = nullptr;
+    LuaHost* host = nullptr;
+};
+}  // namespace detail
+
+class LuaHost {
+public:
+    using LogHook = std::function<void(LogLevel, std::string_view)>;
+
+    // Opens the state and the native modules; the binding functions are opened separately
+    // (OpenBindings) so a caller can set the log hook and source first.
+    LuaHost();
+    ~LuaHost();
+    LuaHost(const LuaHost&) = delete;
+    LuaHost& operator=(const LuaHost&) = delete;
+
+    lua_State* L() const { return L_; }
+    static LuaHost* From(lua_State* L);
+
+    // Default: the engine's log stream (print() writes there at info level too).
+    void SetLogHook(LogHook hook) { log_ = std::move(hook); }
+    void Log(LogLevel level, std::string_view message) const;
+
+    void SetSource(std::shared_ptr<ScriptSource> source) { source_ = std::move(source); }
+    ScriptSource* source() const { return source_.get(); }
+
+    // Runs every QB_LUA_BINDING function linked into the program, then resolves inheritance.
+    void OpenBindings();
+    // Runs one binding function (tests, hand-made classes), then resolves inheritance.
+    void Bind(const std::function<void(Binder&)>& fn);
+
+    // Runs a script module by name through the source. False (and an error line) when the
+    // script is missing, does not compile or raises.
+    bool DoFile(std::string_view module);
+    bool DoString(std::string_view code, std::string_view chunkName = "=(string)");
+    // Like DoString but keeps the chunk's results.
+    bool Run(std::string_view code, std::string_view chunkName, std::vector<ScriptValue>* results);
+
+    // Calls the global function named by a dotted path ("GameManager.Awake"). Nothing when no
+    // such function exists; on a Lua error the error is logged and an empty result returned.
+    std::optional<std::vector<ScriptValue>> CallGlobal(std::string_view dottedName, const std::vector<ScriptValue>& args);
+    bool HasGlobalFunction(std::string_view dottedName);
+
+    // Full collection.
+    void Collect();
+
+    // Calls the function below nargs arguments on the stack with a traceback handler; on error
+    // logs "<message>\n<traceback>" at error level and leaves nothing. Returns true on success
+    // (results left on the stack).
+    bool ProtectedCall(int nargs, int nresults);
+
+    const std::shared_ptr<detail::StateAnchor>& anchor() const { return anchor_; }
+
+private:
+    bool LoadChunk(std::string_view code, const std::string& chunkName);
+    bool PushGlobalFunction(std::string_view dottedName);
+
+    lua_State* L_ = nullptr;
+    std::shared_ptr<detail::StateAnchor> anchor_;
+    std::shared_ptr<ScriptSource> source_;
+    LogHook log_;
+};
+
+}  // namespace lua
