@@ -28,7 +28,7 @@ std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] <<
 std::vector<std::uint8_t> Packet(std::uint16_t main, std::uint16_t sub, std::vector<std::uint8_t> payload) {
     std::vector<std::uint8_t> p = {0, 0, 0, 0, 0, 0, 0, 0, std::uint8_t(main), std::uint8_t(main >> 8), std::uint8_t(sub),
                                    std::uint8_t(sub >> 8)};
-    p.insert(p.end(), payload.begin(), payload.end());
+    for (std::uint8_t b : payload) p.push_back(b);
     return p;
 }
 
