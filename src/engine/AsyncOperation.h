@@ -27,4 +27,11 @@ private:
 
 using AsyncOperationPtr = std::shared_ptr<AsyncOperation>;
 
+// An operation whose owner drives it by hand (tests, simple services).
+class ManualAsyncOperation : public AsyncOperation {
+public:
+    using AsyncOperation::MarkDone;
+    using AsyncOperation::SetProgress;
+};
+
 }  // namespace engine
