@@ -1,0 +1,541 @@
+// HttpClient: the curl multi worker, request set-up and the hand-over to the main thread.
+//
+// [SECTION] global init and helpers
+// [SECTION] one transfer: curl set-up, callbacks, completion
+// [SECTION] the worker loop
+// [SECTION] public calls
+#include "engine/http/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <type_traits>
+
+namespace engine::http {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] global init and helpers
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// curl_global_init is not thread-safe and must run once before any handle exists; the first
+// client (always on the main thread) does it. Never cleaned up: other clients may live on.
+void GlobalInitOnce() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+static_assert(std::is_same_v<curl_off_t, std::int64_t>, "progress callback signature");
+
+struct HttpClient::Waker {
+    std::mutex mutex;
+    CURLM* multi = nullptr;  // null once the client is gone
+    void Wake() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (multi) curl_multi_wakeup(multi);
+    }
+};
+
+struct HttpClient::Spec {
+    enum class Kind { Get, PostForm, PostData, Upload, Download } kind = Kind::Get;
+    std::string url;
+    std::vector<FormField> fields;
+    std::vector<std::uint8_t> body;
+    std::string contentType;
+    std::string filePath;   // upload source
+    std::string fileField;  // upload field name
+    std::string downloadPath;
+    RequestOptions opt;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] one transfer
+// ---------------------------------------------------------------------------------------------
+
+// Progress as the worker last saw it, coalesced into at most one queued update per request.
+struct ProgressCell {
+    std::atomic<std::uint64_t> dlNow{0}, dlTotal{0}, ulNow{0}, ulTotal{0};
+    std::atomic<bool> posted{false};
+};
+
+// Worker-side state of one request. Owned by the worker from hand-over to completion; the
+// HttpRequest is only carried along to the posted closures, never dereferenced here.
+struct HttpClient::Transfer {
+    HttpRequestPtr request;
+    std::shared_ptr<Spec> spec;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<ProgressCell> progress = std::make_shared<ProgressCell>();
+    MainThreadQueue* queue = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    curl_mime* mime = nullptr;
+    std::FILE* file = nullptr;  // download target (the ".download" file)
+    std::string partPath;
+    std::vector<std::uint8_t> body;
+    std::string setupError;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+
+    ~Transfer() {
+        if (file) std::fclose(file);
+        if (mime) curl_mime_free(mime);
+        if (headers) curl_slist_free_all(headers);
+        if (easy) curl_easy_cleanup(easy);
+    }
+};
+
+size_t HttpClient::WriteToBody(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->body.insert(t->body.end(), data, data + size * n);
+    return size * n;
+}
+
+size_t HttpClient::WriteToFile(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    return std::fwrite(data, size, n, t->file) == n ? size * n : 0;
+}
+
+int HttpClient::OnProgress(void* user, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal,
+                           std::int64_t ulNow) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->cancel->load()) return 1;  // aborts with CURLE_ABORTED_BY_CALLBACK
+    auto& c = *t->progress;
+    const auto u = [](std::int64_t v) { return v > 0 ? static_cast<std::uint64_t>(v) : 0u; };
+    if (c.dlNow.load() == u(dlNow) && c.dlTotal.load() == u(dlTotal) && c.ulNow.load() == u(ulNow) &&
+        c.ulTotal.load() == u(ulTotal)) {
+        return 0;
+    }
+    c.dlNow = u(dlNow);
+    c.dlTotal = u(dlTotal);
+    c.ulNow = u(ulNow);
+    c.ulTotal = u(ulTotal);
+    if (!c.posted.exchange(true)) {
+        t->queue->Post([req = t->request, cell = t->progress] {
+            cell->posted = false;
+            req->ApplyProgress(cell->dlNow, cell->dlTotal, cell->ulNow, cell->ulTotal);
+        });
+    }
+    return 0;
+}
+
+void HttpRequest::ApplyProgress(std::uint64_t dlNow, std::uint64_t dlTotal, std::uint64_t ulNow,
+                                std::uint64_t ulTotal) {
+    if (IsDone()) return;
+    received_ = dlNow;
+    toReceive_ = dlTotal;
+    sent_ = ulNow;
+    toSend_ = ulTotal;
+    SetProgress(dlTotal ? static_cast<float>(static_cast<double>(dlNow) / static_cast<double>(dlTotal)) : 0.f);
+    if (onProgress) onProgress(*this);
+}
+
+float HttpRequest::UploadProgress() const {
+    if (IsDone()) return 1.f;
+    return toSend_ ? static_cast<float>(static_cast<double>(sent_) / static_cast<double>(toSend_)) : 0.f;
+}
+
+void HttpRequest::Complete() {
+    MarkDone();
+    if (onComplete) {
+        auto hook = std::move(onComplete);  // once; and it may drop the last reference to itself
+        hook(*this);
+    }
+}
+
+void HttpRequest::Cancel() {
+    if (IsDone()) return;
+    cancelFlag_->store(true);
+    if (wake_) wake_();
+    cancelled_ = true;
+    error_ = "cancelled";
+    Complete();
+}
+
+// Applies everything a Spec asks for to an easy handle. False with t.setupError on a fault
+// found before any byte is sent (unreadable upload file, unwritable download path).
+bool HttpClient::Configure(Transfer& t, const HttpClientOptions& o) {
+    const auto& s = *t.spec;
+    CURL* e = t.easy;
+    curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);  // never SIGALRM in a multi-threaded process
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, o.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, o.maxRedirects);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, o.userAgent.c_str());
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // whatever curl can decode
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
+    const long timeout = s.opt.timeoutMs >= 0 ? s.opt.timeoutMs : o.defaultTimeoutMs;
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout);
+    if (o.stallSeconds > 0) {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, o.stallSeconds);
+    }
+    // Standard certificate validation, always on.
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!o.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caFile.c_str());
+    if (!o.caPath.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, o.caPath.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteToBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    for (const auto& h : s.opt.headers) t.headers = curl_slist_append(t.headers, h.c_str());
+
+    using K = HttpClient::Spec::Kind;
+    switch (s.kind) {
+        case K::Get:
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            break;
+        case K::PostForm: {
+            const std::string form = HttpClient::EncodeForm(s.fields);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
+            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, form.c_str());
+            t.headers = curl_slist_append(t.headers, "Content-Type: application/x-www-form-urlencoded");
+            break;
+        }
+        case K::PostData: {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.body.size()));
+            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, s.body.empty() ? "" : reinterpret_cast<const char*>(s.body.data()));
+            const std::string ct = "Content-Type: " + (s.contentType.empty() ? "application/octet-stream" : s.contentType);
+            t.headers = curl_slist_append(t.headers, ct.c_str());
+            break;
+        }
+        case K::Upload: {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(s.filePath, ec)) {
+                t.setupError = "upload file '" + s.filePath + "' does not exist";
+                return false;
+            }
+            t.mime = curl_mime_init(e);
+            for (const auto& f : s.fields) {
+                curl_mimepart* p = curl_mime_addpart(t.mime);
+                curl_mime_name(p, f.name.c_str());
+                curl_mime_data(p, f.value.data(), f.value.size());
+            }
+            curl_mimepart* p = curl_mime_addpart(t.mime);
+            curl_mime_name(p, s.fileField.c_str());
+            if (curl_mime_filedata(p, s.filePath.c_str()) != CURLE_OK) {
+                t.setupError = "cannot read upload file '" + s.filePath + "'";
+                return false;
+            }
+            curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
+            break;
+        }
+        case K::Download: {
+            std::error_code ec;
+            const auto parent = std::filesystem::path(s.downloadPath).parent_path();
+            if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+            t.partPath = s.downloadPath + ".download";
+            t.file = std::fopen(t.partPath.c_str(), "wb");
+            if (!t.file) {
+                t.setupError = "cannot write '" + t.partPath + "'";
+                return false;
+            }
+            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteToFile);
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            break;
+        }
+    }
+    if (t.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+    return true;
+}
+
+struct HttpClient::Outcome {
+    long code = 0;
+    long newConnections = 0;
+    std::string contentType;
+    std::string error;
+    bool cancelled = false;
+};
+
+// Reads what the finished easy handle reports and settles the download file.
+HttpClient::Outcome HttpClient::Finish(Transfer& t, int curlCode) {
+    const auto rc = static_cast<CURLcode>(curlCode);
+    Outcome r;
+    if (!t.setupError.empty()) {
+        r.error = t.setupError;
+    } else {
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.code);
+        curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &r.newConnections);
+        char* ct = nullptr;
+        if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) r.contentType = ct;
+        if (rc == CURLE_ABORTED_BY_CALLBACK && t.cancel->load()) {
+            r.cancelled = true;
+            r.error = "cancelled";
+        } else if (rc != CURLE_OK) {
+            r.error = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(rc));
+        } else if (r.code >= 400) {
+            r.error = "HTTP error " + std::to_string(r.code);
+        }
+    }
+    if (t.file) {
+        const bool flushed = std::fflush(t.file) == 0;
+        std::fclose(t.file);
+        t.file = nullptr;
+        std::error_code ec;
+        if (r.error.empty() && !flushed) r.error = "cannot write '" + t.partPath + "'";
+        if (r.error.empty()) {
+            std::filesystem::rename(t.partPath, t.spec->downloadPath, ec);
+            if (ec) r.error = "cannot rename '" + t.partPath + "' to '" + t.spec->downloadPath + "': " + ec.message();
+        }
+        if (!r.error.empty()) std::filesystem::remove(t.partPath, ec);
+    }
+    return r;
+}
+
+// Posts the result; the closure is the only place the request's result fields are written.
+void HttpClient::PostCompletion(MainThreadQueue& q, std::unique_ptr<Transfer> t, int rc) {
+    Outcome r = Finish(*t, rc);
+    const auto& cell = *t->progress;
+    q.Post([req = t->request, r = std::move(r), body = std::move(t->body), path = t->spec->downloadPath,
+            dl = cell.dlNow.load(), dlTotal = cell.dlTotal.load(), ul = cell.ulNow.load(),
+            ulTotal = cell.ulTotal.load()]() mutable {
+        if (req->IsDone()) return;  // cancelled on the main thread meanwhile
+        req->code_ = r.code;
+        req->newConnections_ = r.newConnections;
+        req->contentType_ = std::move(r.contentType);
+        req->error_ = std::move(r.error);
+        req->cancelled_ = r.cancelled;
+        req->body_ = std::move(body);
+        req->received_ = std::max<std::uint64_t>(dl, req->body_.size());
+        req->toReceive_ = dlTotal ? dlTotal : req->received_;
+        req->sent_ = ul;
+        req->toSend_ = ulTotal;
+        if (req->error_.empty() && !path.empty()) req->downloadPath_ = path;
+        req->Complete();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] the worker loop
+// ---------------------------------------------------------------------------------------------
+
+void HttpClient::WorkerMain() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    std::map<CURL*, std::unique_ptr<Transfer>> active;
+    for (;;) {
+        std::vector<std::unique_ptr<Transfer>> adds;
+        bool stop;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            adds.swap(incoming_);
+            stop = stop_;
+        }
+        for (auto& t : adds) {
+            if (stop || !t->setupError.empty() || t->cancel->load()) {
+                const bool abort = stop || t->cancel->load();
+                if (abort) t->cancel->store(true);
+                PostCompletion(queue_, std::move(t), abort ? CURLE_ABORTED_BY_CALLBACK : CURLE_OK);
+                continue;
+            }
+            CURL* e = t->easy;
+            if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+                t->setupError = "cannot start the transfer";
+                PostCompletion(queue_, std::move(t), CURLE_OK);
+                continue;
+            }
+            active.emplace(e, std::move(t));
+        }
+        // Cancelled (or shutting down): drop at once rather than waiting for a progress call.
+        for (auto it = active.begin(); it != active.end();) {
+            if (stop || it->second->cancel->load()) {
+                curl_multi_remove_handle(multi, it->first);
+                auto t = std::move(it->second);
+                it = active.erase(it);
+                t->cancel->store(true);
+                PostCompletion(queue_, std::move(t), CURLE_ABORTED_BY_CALLBACK);
+            } else {
+                ++it;
+            }
+        }
+        if (stop) break;
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+            if (m->msg != CURLMSG_DONE) continue;
+            CURL* e = m->easy_handle;
+            const CURLcode rc = m->data.result;
+            curl_multi_remove_handle(multi, e);
+            auto it = active.find(e);
+            if (it == active.end()) continue;
+            auto t = std::move(it->second);
+            active.erase(it);
+            PostCompletion(queue_, std::move(t), rc);
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+void HttpClient::Wake() { curl_multi_wakeup(static_cast<CURLM*>(multi_)); }
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] public calls
+// ---------------------------------------------------------------------------------------------
+
+HttpClient::HttpClient(MainThreadQueue& queue, HttpClientOptions options)
+    : queue_(queue), options_(std::move(options)) {
+    GlobalInitOnce();
+    multi_ = curl_multi_init();
+    waker_ = std::make_shared<Waker>();
+    waker_->multi = static_cast<CURLM*>(multi_);
+    worker_ = std::thread([this] { WorkerMain(); });
+}
+
+HttpClient::~HttpClient() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    Wake();
+    worker_.join();
+    {
+        std::lock_guard<std::mutex> lock(waker_->mutex);
+        waker_->multi = nullptr;
+    }
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+std::string HttpClient::EncodeForm(const std::vector<FormField>& fields) {
+    GlobalInitOnce();
+    std::string out;
+    for (const auto& f : fields) {
+        if (!out.empty()) out += '&';
+        char* n = curl_easy_escape(nullptr, f.name.data(), static_cast<int>(f.name.size()));
+        char* v = curl_easy_escape(nullptr, f.value.data(), static_cast<int>(f.value.size()));
+        out += n ? n : "";
+        out += '=';
+        out += v ? v : "";
+        curl_free(n);
+        curl_free(v);
+    }
+    return out;
+}
+
+HttpRequestPtr HttpClient::Start(std::shared_ptr<Spec> spec) {
+    auto req = std::make_shared<HttpRequest>(spec->url);
+    req->wake_ = [w = waker_] { w->Wake(); };
+    auto t = std::make_unique<Transfer>();
+    t->request = req;
+    t->spec = std::move(spec);
+    t->cancel = req->cancelFlag_;
+    t->queue = &queue_;
+    t->easy = curl_easy_init();
+    if (!t->easy) {
+        t->setupError = "cannot create a transfer";
+    } else {
+        Configure(*t, options_);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        incoming_.push_back(std::move(t));
+    }
+    Wake();
+    return req;
+}
+
+HttpRequestPtr HttpClient::Get(const std::string& url, const RequestOptions& opt) {
+    auto s = std::make_shared<Spec>();
+    s->url = url;
+    s->opt = opt;
+    return Start(std::move(s));
+}
+
+HttpRequestPtr HttpClient::PostForm(const std::string& url, const std::vector<FormField>& fields,
+                                    const RequestOptions& opt) {
+    auto s = std::make_shared<Spec>();
+    s->kind = Spec::Kind::PostForm;
+    s->url = url;
+    s->fields = fields;
+    s->opt = opt;
+    return Start(std::move(s));
+}
+
+HttpRequestPtr HttpClient::PostData(const std::string& url, std::vector<std::uint8_t> body,
+                                    const std::string& contentType, const RequestOptions& opt) {
+    auto s = std::make_shared<Spec>();
+    s->kind = Spec::Kind::PostData;
+    s->url = url;
+    s->body = std::move(body);
+    s->contentType = contentType;
+    s->opt = opt;
+    return Start(std::move(s));
+}
+
+HttpRequestPtr HttpClient::UploadFile(const std::string& url, const std::string& filePath, const std::string& fileField,
+                                      const std::vector<FormField>& extraFields, const RequestOptions& opt) {
+    auto s = std::make_shared<Spec>();
+    s->kind = Spec::Kind::Upload;
+    s->url = url;
+    s->filePath = filePath;
+    s->fileField = fileField;
+    s->fields = extraFields;
+    s->opt = opt;
+    return Start(std::move(s));
+}
+
+HttpRequestPtr HttpClient::DownloadToFile(const std::string& url, const std::string& path, const RequestOptions& opt) {
+    auto s = std::make_shared<Spec>();
+    s->kind = Spec::Kind::Download;
+    s->url = url;
+    s->downloadPath = path;
+    s->opt = opt;
+    return Start(std::move(s));
+}
+
+HttpResult HttpClient::Blocking(std::shared_ptr<Spec> spec) {
+    // A private queue: the progress posts of the shared callbacks land there and are dropped.
+    MainThreadQueue local;
+    Transfer t;
+    t.request = std::make_shared<HttpRequest>(spec->url);
+    t.spec = std::move(spec);
+    t.cancel = std::make_shared<std::atomic<bool>>(false);
+    t.queue = &local;
+    t.easy = curl_easy_init();
+    CURLcode rc = CURLE_OK;
+    if (!t.easy) {
+        t.setupError = "cannot create a transfer";
+    } else if (Configure(t, options_)) {
+        rc = curl_easy_perform(t.easy);
+    }
+    Outcome o = Finish(t, rc);
+    HttpResult r;
+    r.code = o.code;
+    r.body = std::move(t.body);
+    r.error = std::move(o.error);
+    return r;
+}
+
+HttpResult HttpClient::GetBlocking(const std::string& url, const RequestOptions& opt) {
+    auto s = std::make_shared<Spec>();
+    s->url = url;
+    s->opt = opt;
+    return Blocking(std::move(s));
+}
+
+HttpResult HttpClient::UploadFileBlocking(const std::string& url, const std::string& filePath,
+                                          const std::string& fileField, const std::vector<FormField>& extraFields,
+                                          const RequestOptions& opt) {
+    auto s = std::make_shared<Spec>();
+    s->kind = Spec::Kind::Upload;
+    s->url = url;
+    s->filePath = filePath;
+    s->fileField = fileField;
+    s->fields = extraFields;
+    s->opt = opt;
+    return Blocking(std::move(s));
+}
+
+}  // namespace engine::http

@@ -1,0 +1,119 @@
+// HttpClient: asynchronous HTTP, HTTPS and file:// transfers on libcurl. One worker thread runs a
+// curl multi handle for every request of the client, so connections to the same host are kept
+// and reused. Each call returns an HttpRequest (an AsyncOperation a frame task waits on);
+// progress and completion reach it only through the MainThreadQueue given to the constructor.
+//
+// HTTPS always validates the server certificate with the standard checks (chain to a trusted
+// root, host name, validity dates); the trusted roots are the system store or the configured CA
+// file. There is deliberately no option that accepts any certificate.
+//
+// Threads: construct, call and destroy on the main thread. SendBlocking may be called from any
+// thread and blocks it. Destroying the client cancels what is in flight; those requests
+// complete as cancelled at the next drain.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/MainThreadQueue.h"
+#include "engine/http/HttpRequest.h"
+
+namespace engine::http {
+
+struct HttpClientOptions {
+    std::string caFile;  // PEM bundle of trusted roots; empty: the system store
+    std::string caPath;  // hashed directory of roots; empty: the system default
+    long connectTimeoutMs = 30000;
+    // Applies to requests that give no time-out of their own; 0 means no overall limit (then
+    // only the stall limit ends a transfer that stops moving).
+    long defaultTimeoutMs = 0;
+    long stallSeconds = 60;  // abort when fewer than 1 byte/s arrive for this long
+    long maxRedirects = 5;   // http and https only; a redirect never leads to file://
+    std::string userAgent = "qb-engine/1.0";
+};
+
+struct FormField {
+    std::string name;
+    std::string value;
+};
+
+struct RequestOptions {
+    long timeoutMs = -1;               // -1: the client's default; 0: none
+    std::vector<std::string> headers;  // "Name: value"
+};
+
+// Result of SendBlocking.
+struct HttpResult {
+    long code = 0;
+    std::vector<std::uint8_t> body;
+    std::string error;  // same rules as HttpRequest::Error
+    std::string Text() const { return std::string(body.begin(), body.end()); }
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(MainThreadQueue& queue, HttpClientOptions options = {});
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    const HttpClientOptions& Options() const { return options_; }
+
+    HttpRequestPtr Get(const std::string& url, const RequestOptions& opt = {});
+    // application/x-www-form-urlencoded, fields in the given order.
+    HttpRequestPtr PostForm(const std::string& url, const std::vector<FormField>& fields,
+                            const RequestOptions& opt = {});
+    // A request body of any type (contentType e.g. "application/octet-stream").
+    HttpRequestPtr PostData(const std::string& url, std::vector<std::uint8_t> body, const std::string& contentType,
+                            const RequestOptions& opt = {});
+    // multipart/form-data with the file under `fileField` after the extra fields.
+    HttpRequestPtr UploadFile(const std::string& url, const std::string& filePath, const std::string& fileField = "file",
+                              const std::vector<FormField>& extraFields = {}, const RequestOptions& opt = {});
+    // Streams the body to `path` (through "<path>.download", renamed on success, removed on
+    // failure, so a failed download never leaves a truncated file under the real name).
+    HttpRequestPtr DownloadToFile(const std::string& url, const std::string& path, const RequestOptions& opt = {});
+
+    // Blocking forms for callers that must wait (a synchronous upload): run on the calling
+    // thread with their own connection.
+    HttpResult GetBlocking(const std::string& url, const RequestOptions& opt = {});
+    HttpResult UploadFileBlocking(const std::string& url, const std::string& filePath,
+                                  const std::string& fileField = "file", const std::vector<FormField>& extraFields = {},
+                                  const RequestOptions& opt = {});
+
+    // "a=1&b=x%20y" in the given order.
+    static std::string EncodeForm(const std::vector<FormField>& fields);
+
+    struct Spec;  // what one request asks for (defined in HttpClient.cpp)
+
+private:
+    struct Transfer;
+    struct Outcome;
+    struct Waker;
+    static bool Configure(Transfer& t, const HttpClientOptions& o);
+    static Outcome Finish(Transfer& t, int curlCode);
+    static void PostCompletion(MainThreadQueue& q, std::unique_ptr<Transfer> t, int curlCode);
+    static int OnProgress(void* user, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal, std::int64_t ulNow);
+    static std::size_t WriteToBody(char* data, std::size_t size, std::size_t n, void* user);
+    static std::size_t WriteToFile(char* data, std::size_t size, std::size_t n, void* user);
+    HttpRequestPtr Start(std::shared_ptr<Spec> spec);
+    HttpResult Blocking(std::shared_ptr<Spec> spec);
+    void WorkerMain();
+    void Wake();
+
+    MainThreadQueue& queue_;
+    HttpClientOptions options_;
+    void* multi_ = nullptr;  // CURLM*, used by the worker only (and created/destroyed around it)
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_
+    bool stop_ = false;                                 // guarded by mutex_
+    std::shared_ptr<Waker> waker_;  // shared with requests so Cancel can wake the worker
+    std::thread worker_;
+};
+
+}  // namespace engine::http
