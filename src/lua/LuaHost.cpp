@@ -102,6 +102,11 @@ LuaHost::LuaHost() {
     luaL_openlibs(L_);  // standard libraries, bit and jit
     // Native modules, in the order the scripts expect them opened.
     OpenModule(L_, &OpenPb, "pb");
+    lua_getglobal(L_, "package");  // pb is also a global, as LPeg makes itself one
+    lua_getfield(L_, -1, "loaded");
+    lua_getfield(L_, -1, "pb");
+    lua_setglobal(L_, "pb");
+    lua_pop(L_, 2);
     OpenModule(L_, &luaopen_lpeg, "lpeg");
     OpenModule(L_, &luaopen_socket_core, "socket.core");
     OpenModule(L_, &luaopen_cjson, "cjson");
