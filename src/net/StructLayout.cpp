@@ -788,11 +788,9 @@ Value StructLayout::Decode(std::span<const std::uint8_t> data, const CodecOption
     Reader r{data, opt, size_};
     PathFrame root{nullptr, name_, -1};
     Value v = DecodeRecord(*this, r, 0, &root);
-    // Trailing fill of an aligned record is part of it even though no field covers it.
+    // The trailing fill of an aligned record carries no field: a sender that leaves it off has
+    // still sent every value, so its absence is not an error.
     const std::size_t total = size_ + r.shift;
-    if (total > data.size() && !opt.zeroFillShortInput)
-        throw LayoutError(name_ + ": needs " + std::to_string(total) + " bytes but only " +
-                          std::to_string(data.size()) + " were given (trailing fill)");
     if (consumed) *consumed = std::min(total, data.size());
     return v;
 }

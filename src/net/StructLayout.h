@@ -80,7 +80,6 @@ public:
     Value* Find(std::string_view name);
     const Value* Find(std::string_view name) const;
     const Value& operator[](std::string_view name) const;   // throws when absent
-    const Value& operator[](const char* name) const { return (*this)[std::string_view(name)]; }
 
     // Numbers compare by value across Int/UInt/Float; records compare member by member in order.
     friend bool operator==(const Value& a, const Value& b);
@@ -231,7 +230,8 @@ public:
     // fill from the start.
     std::vector<std::uint8_t> Encode(const Value& record, const CodecOptions& opt = {}) const;
     // Decode from the first bytes of `data`; extra bytes are left alone (`consumed` tells how
-    // many were read). Too few bytes is an error naming the field that does not fit.
+    // many were read). Too few bytes is an error naming the field that does not fit; only the
+    // trailing fill of an aligned record (which holds no field) may be missing.
     Value Decode(std::span<const std::uint8_t> data, const CodecOptions& opt = {},
                  std::size_t* consumed = nullptr) const;
 

@@ -115,10 +115,12 @@ TEST(StructLayout, TooFewBytesNamesRecordAndDeepestField) {
     Value v = l.Decode(partial, CodecOptions{TextMode::Utf8, true});
     EXPECT_EQ(v["score"]["lPrizes"], Value::UInt(3));
 
-    // The trailing fill of an aligned record is part of it.
+    // The trailing fill of an aligned record holds no field: it may be left off.
     const StructLayout& padded = set.Add("Padded", Packing::Natural, {u32("a"), u8("b")});
-    EXPECT_NE(ErrorOf([&] { padded.Decode(Bytes({1, 0, 0, 0, 2})); }).find("Padded"), std::string::npos);
     std::size_t consumed = 0;
+    EXPECT_EQ(padded.Decode(Bytes({1, 0, 0, 0, 2}), {}, &consumed)["b"], Value::UInt(2));
+    EXPECT_EQ(consumed, 5u);
+    EXPECT_NE(ErrorOf([&] { padded.Decode(Bytes({1, 0, 0, 0})); }).find("Padded.b"), std::string::npos);
     padded.Decode(std::vector<std::uint8_t>(10, 0), {}, &consumed);
     EXPECT_EQ(consumed, 8u);
 }
@@ -193,7 +195,8 @@ TEST(StructLayout, CountedBytesShiftTheFieldsBehind) {
     EXPECT_FALSE(l.IsFixedSize());
     EXPECT_EQ(l.Size(), 7u);
     const Value v = Rec({{"user", Value::UInt(2)}, {"mask", Value::UInt(1)},
-                         {"cards", Value::Text(std::string(17, '\x05'))}, {"back", Value::Text("\x01\x02\x03")}});
+                         {"cards", Value::Array(Value::Items(17, Value::UInt(5)))},
+                         {"back", Value::Array({Value::UInt(1), Value::UInt(2), Value::UInt(3)})}});
     const std::vector<std::uint8_t> out = l.Encode(v);
     ASSERT_EQ(out.size(), 3u + 2 + 17 + 2 + 3);
     EXPECT_EQ(out[3], 17);
@@ -203,6 +206,10 @@ TEST(StructLayout, CountedBytesShiftTheFieldsBehind) {
     EXPECT_EQ(consumed, out.size());
     std::vector<std::uint8_t> cut(out.begin(), out.end() - 1);
     EXPECT_NE(ErrorOf([&] { l.Decode(cut); }).find("Land.back"), std::string::npos);
+    // A byte string is accepted on the way out too.
+    Value asText = v;
+    asText.Set("back", Value::Text("\x01\x02\x03"));
+    EXPECT_EQ(l.Encode(asText), out);
 }
 
 TEST(StructLayout, BadDeclarationsAreRefused) {
@@ -214,6 +221,16 @@ TEST(StructLayout, BadDeclarationsAreRefused) {
     EXPECT_NE(ErrorOf([&] { set.Add("D", Packing::One, {record("r", "Var")}); }).find("fixed size"), std::string::npos);
     EXPECT_NE(ErrorOf([&] { set.Add("E", Packing::One, {text("t", 0)}); }).find("width"), std::string::npos);
     EXPECT_NE(ErrorOf([&] { set.Add("Var", Packing::One, {u8("x")}); }).find("declared twice"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { set.Add("F", Packing::One, {u8("")}); }).find("needs a name"), std::string::npos);
+}
+
+TEST(StructLayout, FillerBytesTakeSpaceButNoValue) {
+    LayoutSet set;
+    const StructLayout& l = set.Add("R", Packing::One, {u16("a"), pad(2)});
+    EXPECT_EQ(l.Size(), 4u);
+    EXPECT_EQ(l.Zero().GetMembers().size(), 1u);
+    EXPECT_EQ(l.Encode(Rec({{"a", Value::UInt(0x0102)}})), Bytes({2, 1, 0, 0}));
+    EXPECT_NE(ErrorOf([&] { l.Decode(Bytes({2, 1, 0})); }).find("R.(fill)"), std::string::npos);
 }
 
 TEST(StructLayoutText, Utf16ConversionsHandleSurrogatesAndDamage) {
