@@ -1,0 +1,65 @@
+// Script surface of ByteBuffer: creation, Close, every write and read, ToBytes, Flush. Byte
+// arrays travel as Lua strings; array reads come back as 0-based arrays (ReadUInt32s keeps its
+// 0 at index 0 so scripts index the values from 1). Errors (reading past the end, a text too
+// long for its field) reach the script as Lua errors naming the call.
+#include "lua/Bind.h"
+#include "net/ByteBuffer.h"
+
+namespace {
+
+using net::ByteBuffer;
+using net::ByteBufferCore;
+
+// The shared operations are declared on ByteBufferCore; scripts call them on a ByteBuffer.
+template <class R, class... A>
+auto Via(R (ByteBufferCore::*m)(A...)) {
+    return [m](ByteBuffer& b, A... a) -> R { return (b.*m)(a...); };
+}
+template <class R, class... A>
+auto Via(R (ByteBufferCore::*m)(A...) const) {
+    return [m](const ByteBuffer& b, A... a) -> R { return (b.*m)(a...); };
+}
+
+}  // namespace
+
+QB_LUA_BINDING(ByteBuffer) {
+    binder.Class<ByteBuffer>("ByteBuffer")
+        // New() and New(nil) give a buffer for writing, New(bytes) one for reading them.
+        .NewWith([](std::optional<lua::Bytes> data) {
+            return data ? std::make_shared<ByteBuffer>(std::move(*data)) : std::make_shared<ByteBuffer>();
+        })
+        .Method("Close", Via(&ByteBufferCore::Close))
+        .Method("Flush", Via(&ByteBufferCore::Flush))
+        .Method("ToBytes", Via(&ByteBufferCore::ToBytes))
+        .Method("WriteByte", Via(&ByteBufferCore::WriteByte))
+        .Method("WriteShort", Via(&ByteBufferCore::WriteShort))
+        .Method("WriteUInt16", Via(&ByteBufferCore::WriteUInt16))
+        .Method("WriteInt", Via(&ByteBufferCore::WriteInt))
+        .Method("WriteUInt32", Via(&ByteBufferCore::WriteUInt32))
+        .Method("WriteLong", Via(&ByteBufferCore::WriteLong))
+        .Method("WriteFloat", &ByteBuffer::WriteFloat)
+        .Method("WriteDouble", &ByteBuffer::WriteDouble)
+        .Method("WriteBytes", [](ByteBuffer& b, const lua::Bytes& v) { b.WriteBytes(v); })
+        .Method("WriteBytes", [](ByteBuffer& b, std::uint32_t len, const std::string& s) { b.WriteBytes(len, s); })
+        .Method("WriteString", [](ByteBuffer& b, const std::string& s) { b.WriteString(s); })
+        .Method("ReadByte", Via(&ByteBufferCore::ReadByte))
+        .Method("ReadShort", Via(&ByteBufferCore::ReadShort))
+        .Method("ReadUInt16", Via(&ByteBufferCore::ReadUInt16))
+        .Method("ReadInt", Via(&ByteBufferCore::ReadInt))
+        .Method("ReadInt32", Via(&ByteBufferCore::ReadInt32))
+        .Method("ReadUInt32", Via(&ByteBufferCore::ReadUInt32))
+        .Method("ReadLong", Via(&ByteBufferCore::ReadLong))
+        .Method("ReadInt64", Via(&ByteBufferCore::ReadInt64))
+        .Method("ReadUInt64", Via(&ByteBufferCore::ReadUInt64))
+        .Method("ReadFloat", &ByteBuffer::ReadFloat)
+        .Method("ReadFloat32", &ByteBuffer::ReadFloat32)
+        .Method("ReadDouble", &ByteBuffer::ReadDouble)
+        .Method("ReadInts", Via(&ByteBufferCore::ReadInts))
+        .Method("ReadInt32s", Via(&ByteBufferCore::ReadInt32s))
+        .Method("ReadInt64s", Via(&ByteBufferCore::ReadInt64s))
+        .Method("ReadUInt32s", Via(&ByteBufferCore::ReadUInt32s))
+        .Method("ReadString", Via(lua::Select<std::string()>(&ByteBufferCore::ReadString)))
+        .Method("ReadString", Via(lua::Select<std::string(int)>(&ByteBufferCore::ReadString)))
+        .Method("ReadBytes", Via(lua::Select<net::Bytes()>(&ByteBufferCore::ReadBytes)))
+        .Method("ReadBytes", Via(lua::Select<net::Bytes(std::uint16_t)>(&ByteBufferCore::ReadBytes)));
+}
