@@ -46,12 +46,26 @@ std::string AppConst::WebUrl() { return m_kUpdateURL_Primary + AppName + "/"; }
 std::string AppConst::WebUrlRoot() { return m_kUpdateURL_Primary; }
 std::string AppConst::FrameworkRoot() { return ShellEnv::Folders().dataPath + "/" + kFrameworkFolder; }
 
+namespace {
+// The language folder becomes part of the hot data folder, which the repair request deletes
+// recursively: only a plain folder name is accepted, never a path.
+bool IsPlainFolderName(const std::string& s) {
+    if (s.empty() || s == "." || s == ".." || s.size() > 64) return false;
+    for (unsigned char c : s)
+        if (c == '/' || c == '\\' || c == ':' || c < 0x20) return false;
+    return true;
+}
+}  // namespace
+
 std::string AppConst::curHotLanuageFolder() {
     static const std::string kKey = "cur_language_hot_folder";
     std::string folder = Util::GetString(kKey);
     if (folder.empty()) {
         folder = "en";
         Util::SetString(kKey, folder);
+    } else if (!IsPlainFolderName(folder)) {
+        ShellEnv::LogWarning("cur_language_hot_folder is not a plain folder name; using \"en\"");
+        folder = "en";
     }
     return folder;
 }

@@ -1,84 +1,137 @@
-// Interim ShellEnv over process state: replaced by the engine adapter once the engine core's
-// application, clock, settings store and log land.
+// ShellEnv over the engine context. The fallback state without an engine exists only so that a
+// call made before the boot (or from a pure unit) never dereferences null.
 #include "shell/ShellEnv.h"
 
-#include <chrono>
-#include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <map>
+#include <mutex>
 #include <variant>
 
-#include "shell/ShellEnvTesting.h"
+#include "engine/core/Engine.h"
+#include "engine/log/LogStream.h"
 
-namespace AppFramework {
+namespace AppFramework::ShellEnv {
 namespace {
-struct State {
-    RuntimePlatform platform = RuntimePlatform::Android;
-    AppFolders folders{"/tmp/quorbel/persistent", "/tmp/quorbel/data", "/tmp/quorbel/data/StreamingAssetsRes"};
-    NetReachability reach = NetReachability::ViaLocalArea;
-    std::string scene;
-    std::optional<int64_t> now;
+engine::Engine* g_bound = nullptr;
+
+struct Fallback {
+    std::mutex mutex;
     std::map<std::string, std::variant<int32_t, std::string>> store;
 };
-State& S() {
-    static State s;
-    return s;
+Fallback& F() {
+    static Fallback f;
+    return f;
 }
 }  // namespace
 
-namespace ShellEnvTesting {
-void SetPlatform(RuntimePlatform p) { S().platform = p; }
-void SetFolders(const AppFolders& f) { S().folders = f; }
-void SetReachability(NetReachability r) { S().reach = r; }
-void SetSceneName(const std::string& n) { S().scene = n; }
-void SetUtcNowMicros(int64_t us) { S().now = us; }
-void ClearStore() { S().store.clear(); }
-}  // namespace ShellEnvTesting
+engine::Engine* CurrentEngine() { return g_bound ? g_bound : engine::Engine::Current(); }
+void BindEngine(engine::Engine* e) { g_bound = e; }
 
-namespace ShellEnv {
-RuntimePlatform Platform() { return S().platform; }
+RuntimePlatform Platform() {
+    auto* e = CurrentEngine();
+    return e ? e->GetApplication().Platform() : RuntimePlatform::Android;
+}
 bool IsMobilePlatform() {
-    return S().platform == RuntimePlatform::Android || S().platform == RuntimePlatform::IPhonePlayer;
+    auto* e = CurrentEngine();
+    return e ? e->GetApplication().IsMobilePlatform() : true;
 }
-bool IsConsolePlatform() { return false; }
+bool IsConsolePlatform() {
+    auto* e = CurrentEngine();
+    return e ? e->GetApplication().IsConsolePlatform() : false;
+}
 bool IsEditor() {
-    return S().platform == RuntimePlatform::WindowsEditor || S().platform == RuntimePlatform::OSXEditor;
+    auto* e = CurrentEngine();
+    return e ? e->GetApplication().IsEditor() : false;
 }
-AppFolders Folders() { return S().folders; }
-std::string CurrentDirectory() { return std::filesystem::current_path().string(); }
-NetReachability Reachability() { return S().reach; }
-std::string LoadedSceneName() { return S().scene; }
+
+AppFolders Folders() {
+    auto* e = CurrentEngine();
+    if (!e) return {};
+    const auto& a = e->GetApplication();
+    return {a.PersistentDataPath(), a.DataPath(), a.StreamingAssetsPath()};
+}
+
+std::string CurrentDirectory() {
+    auto* e = CurrentEngine();
+    return e ? e->GetApplication().CurrentDirectory() : std::string(".");
+}
+
+NetReachability Reachability() {
+    auto* e = CurrentEngine();
+    return e ? e->GetApplication().InternetReachability() : NetReachability::NotReachable;
+}
+
+std::string LoadedSceneName() {
+    auto* e = CurrentEngine();
+    return e ? e->Scenes().ActiveScene().Name() : std::string();
+}
+
 int64_t UtcNowMicros() {
-    if (S().now) return *S().now;
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    auto* e = CurrentEngine();
+    const auto now = e ? e->GetClock().WallNow() : std::chrono::system_clock::now();
+    return std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
 }
+
 std::string LocalTimeStamp14() {
-    std::time_t t = static_cast<std::time_t>(UtcNowMicros() / 1000000);
+    int64_t us = UtcNowMicros();
+    std::time_t t = static_cast<std::time_t>(us / 1000000 - (us % 1000000 < 0 ? 1 : 0));
     std::tm tm{};
     localtime_r(&t, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
     return buf;
 }
+
 std::optional<int32_t> StoreGetInt(const std::string& key) {
-    auto it = S().store.find(key);
-    if (it == S().store.end() || !std::holds_alternative<int32_t>(it->second)) return std::nullopt;
+    if (auto* e = CurrentEngine()) {
+        auto& s = e->Settings();
+        if (s.TypeOf(key) != engine::SettingsStore::Type::Int) return std::nullopt;
+        return s.GetInt(key);
+    }
+    std::lock_guard<std::mutex> lock(F().mutex);
+    auto it = F().store.find(key);
+    if (it == F().store.end() || !std::holds_alternative<int32_t>(it->second)) return std::nullopt;
     return std::get<int32_t>(it->second);
 }
+
 std::optional<std::string> StoreGetString(const std::string& key) {
-    auto it = S().store.find(key);
-    if (it == S().store.end() || !std::holds_alternative<std::string>(it->second)) return std::nullopt;
+    if (auto* e = CurrentEngine()) {
+        auto& s = e->Settings();
+        if (s.TypeOf(key) != engine::SettingsStore::Type::String) return std::nullopt;
+        return s.GetString(key);
+    }
+    std::lock_guard<std::mutex> lock(F().mutex);
+    auto it = F().store.find(key);
+    if (it == F().store.end() || !std::holds_alternative<std::string>(it->second)) return std::nullopt;
     return std::get<std::string>(it->second);
 }
-void StoreSetInt(const std::string& key, int32_t value) { S().store[key] = value; }
-void StoreSetString(const std::string& key, const std::string& value) { S().store[key] = value; }
-bool StoreHasKey(const std::string& key) { return S().store.count(key) != 0; }
-void StoreDeleteKey(const std::string& key) { S().store.erase(key); }
-void LogInfo(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
-void LogWarning(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
-void LogError(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
-}  // namespace ShellEnv
-}  // namespace AppFramework
+
+void StoreSetInt(const std::string& key, int32_t value) {
+    if (auto* e = CurrentEngine()) return e->Settings().SetInt(key, value);
+    std::lock_guard<std::mutex> lock(F().mutex);
+    F().store[key] = value;
+}
+
+void StoreSetString(const std::string& key, const std::string& value) {
+    if (auto* e = CurrentEngine()) return e->Settings().SetString(key, value);
+    std::lock_guard<std::mutex> lock(F().mutex);
+    F().store[key] = value;
+}
+
+bool StoreHasKey(const std::string& key) {
+    if (auto* e = CurrentEngine()) return e->Settings().HasKey(key);
+    std::lock_guard<std::mutex> lock(F().mutex);
+    return F().store.count(key) != 0;
+}
+
+void StoreDeleteKey(const std::string& key) {
+    if (auto* e = CurrentEngine()) return e->Settings().DeleteKey(key);
+    std::lock_guard<std::mutex> lock(F().mutex);
+    F().store.erase(key);
+}
+
+void LogInfo(const std::string& text) { engine::Log().Info(text); }
+void LogWarning(const std::string& text) { engine::Log().Warning(text); }
+void LogError(const std::string& text) { engine::Log().Error(text); }
+
+}  // namespace AppFramework::ShellEnv

@@ -8,15 +8,25 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/Application.h"
 #include "shell/AppConst.h"
+
+namespace engine {
+class Engine;
+}
 
 namespace AppFramework {
 
-enum class RuntimePlatform { Android, IPhonePlayer, WindowsPlayer, WindowsEditor, OSXEditor, Other };
-
-enum class NetReachability { NotReachable, ViaCarrier, ViaLocalArea };
+using RuntimePlatform = engine::RuntimePlatform;
+using NetReachability = engine::NetworkReachability;
 
 namespace ShellEnv {
+
+// The engine everything below reads: the bound one, else engine::Engine::Current(). Without
+// an engine the answers are defaults (Android, empty folders, an in-process store) so that
+// pure code and early errors still work.
+engine::Engine* CurrentEngine();
+void BindEngine(engine::Engine* engine);
 
 RuntimePlatform Platform();
 bool IsMobilePlatform();   // Android or iPhone player

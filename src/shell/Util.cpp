@@ -298,7 +298,7 @@ bool isApplePlatform() { return ShellEnv::Platform() == RuntimePlatform::IPhoneP
 bool isAndroidPlatform() { return ShellEnv::Platform() == RuntimePlatform::Android; }
 bool isEditor() { return ShellEnv::IsEditor(); }
 bool NetAvailable() { return ShellEnv::Reachability() != NetReachability::NotReachable; }
-bool IsWifi() { return ShellEnv::Reachability() == NetReachability::ViaLocalArea; }
+bool IsWifi() { return ShellEnv::Reachability() == NetReachability::ReachableViaLocalAreaNetwork; }
 bool isLogin() { return ShellEnv::LoadedSceneName() == "login"; }
 bool isMain() { return ShellEnv::LoadedSceneName() == "main"; }
 bool isFight() { return ShellEnv::LoadedSceneName() == "fight"; }

@@ -106,11 +106,12 @@ TEST(UtilTime, RoundsToNearestSecondTiesToEven) {
     for (const auto& c : cases) EXPECT_EQ(Util::RoundMicrosToSeconds(c.micros), c.seconds) << c.micros;
 }
 
-TEST_F(UtilTest, GetCurTimeReadsTheEngineClock) {
-    ShellEnvTesting::SetUtcNowMicros(1766500003500000);
+TEST_F(UtilTest, GetCurTimeReadsTheEngineClockAndRoundsTiesToEven) {
+    clock->SetWallOrigin(std::chrono::system_clock::time_point(std::chrono::seconds(1766500003)));
+    clock->Advance(0.5);  // exactly x.5 s after an odd second
     EXPECT_EQ(Util::GetCurTime(), 1766500004);
-    ShellEnvTesting::SetUtcNowMicros(1766500002500000);
-    EXPECT_EQ(Util::GetCurTime(), 1766500002);
+    clock->SetWallOrigin(std::chrono::system_clock::time_point(std::chrono::seconds(1766500002)));
+    EXPECT_EQ(Util::GetCurTime(), 1766500002);  // x.5 after an even second stays
 }
 
 TEST_F(UtilTest, PathsPerPlatformAndMode) {
@@ -139,7 +140,7 @@ TEST_F(UtilTest, PathsPerPlatformAndMode) {
          "file://" + d + "/StreamingAssetsRes/"},
     };
     for (const auto& c : cases) {
-        ShellEnvTesting::SetPlatform(c.platform);
+        App().SetPlatform(c.platform);
         AppConst::DebugMode = c.debug;
         AppConst::UpdateMode = c.update;
         SCOPED_TRACE(static_cast<int>(c.platform) * 10 + c.debug);
@@ -157,15 +158,18 @@ TEST_F(UtilTest, EnvironmentQuestions) {
     EXPECT_TRUE(Util::CheckEnvironment());
     EXPECT_TRUE(Util::isAndroidPlatform());
     EXPECT_FALSE(Util::isApplePlatform());
-    ShellEnvTesting::SetPlatform(RuntimePlatform::IPhonePlayer);
+    App().SetPlatform(RuntimePlatform::IPhonePlayer);
     EXPECT_TRUE(Util::isApplePlatform());
     EXPECT_FALSE(Util::isEditor());
-    ShellEnvTesting::SetReachability(NetReachability::ViaCarrier);
+    App().SetInternetReachability(NetReachability::ReachableViaCarrierDataNetwork);
     EXPECT_TRUE(Util::NetAvailable());
     EXPECT_FALSE(Util::IsWifi());
-    ShellEnvTesting::SetReachability(NetReachability::NotReachable);
+    App().SetInternetReachability(NetReachability::NotReachable);
     EXPECT_FALSE(Util::NetAvailable());
-    ShellEnvTesting::SetSceneName("main");
+    EXPECT_FALSE(Util::isMain());
+    eng->Scenes().Register("main", [](engine::Engine&, engine::Scene&) {});
+    ASSERT_TRUE(eng->Scenes().LoadScene("main"));
+    eng->Step(0.016);
     EXPECT_TRUE(Util::isMain());
     EXPECT_FALSE(Util::isLogin());
     EXPECT_FALSE(Util::isFight());
