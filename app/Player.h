@@ -1,0 +1,25 @@
+// Player: the executable's main loop. Parses the command line, creates the engine, runs the boot
+// (the first objects of the run), then frames until a limit, quit or SIGINT/SIGTERM, and shuts
+// the engine down (every object destroyed with its destroy events).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "PlayerOptions.h"
+#include "engine/core/Engine.h"
+
+namespace player {
+
+// What the player does once the engine exists, before the first frame. The default creates a
+// "Player" object with a frame meter. The boot of the system replaces it.
+using BootFn = std::function<void(engine::Engine&, const PlayerOptions&)>;
+void SetBoot(BootFn boot);
+void DefaultBoot(engine::Engine& engine, const PlayerOptions& options);
+
+// Returns the process exit code: 0 after a clean run, 2 for a command-line error.
+int RunPlayer(int argc, char** argv);
+
+std::string ExecutableDir();
+
+}  // namespace player

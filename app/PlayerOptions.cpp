@@ -1,0 +1,197 @@
+#include "PlayerOptions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace player {
+
+namespace {
+
+bool ParseInt(const std::string& s, long long& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+std::string UsageText() {
+    return "Usage: quorbel [options]\n"
+           "  --frames N              stop after N frames\n"
+           "  --seconds S             stop after S seconds\n"
+           "  --config FILE           read settings from a JSON configuration file\n"
+           "  --platform NAME         Android (default), IPhonePlayer, WindowsPlayer, WindowsEditor,\n"
+           "                          OSXEditor, OSXPlayer, LinuxPlayer, Other\n"
+           "  --persistent-data DIR   writable data folder (default ~/.local/share/quorbel/quorbel)\n"
+           "  --data DIR              application data folder (default <exe dir>/quorbel_Data)\n"
+           "  --streaming-assets DIR  built-in content folder (default <data>/StreamingAssets)\n"
+           "  --settings FILE         stored settings database (default <persistent-data>/settings.sqlite3)\n"
+           "  --fps N                 target frame rate (default 60; 0 runs frames back to back)\n"
+           "  --screen WxH            screen size in pixels (default 1334x750)\n"
+           "  --quiet                 do not echo the log to stderr\n"
+           "  --version               print the version and exit\n"
+           "  --help                  print this text and exit\n"
+           "The player exits cleanly on its frame or time limit, on quit, and on SIGINT or SIGTERM.\n";
+}
+
+std::string ApplyConfigText(const std::string& text, PlayerOptions& o) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return "the configuration file is not a JSON object";
+    auto str = [&](const nlohmann::json& node, const char* key, std::string& dst) -> std::string {
+        if (!node.contains(key)) return {};
+        if (!node[key].is_string()) return std::string("\"") + key + "\" must be a text";
+        if (dst.empty()) dst = node[key].get<std::string>();
+        return {};
+    };
+    std::string err;
+    if (j.contains("platform")) {
+        if (!j["platform"].is_string()) return "\"platform\" must be a text";
+        auto p = engine::ParseRuntimePlatform(j["platform"].get<std::string>());
+        if (!p) return "unknown platform \"" + j["platform"].get<std::string>() + "\"";
+        if (!o.platform) o.platform = p;
+    }
+    if (j.contains("folders")) {
+        const auto& f = j["folders"];
+        if (!f.is_object()) return "\"folders\" must be an object";
+        if (!(err = str(f, "persistentData", o.persistentDataPath)).empty()) return err;
+        if (!(err = str(f, "data", o.dataPath)).empty()) return err;
+        if (!(err = str(f, "streamingAssets", o.streamingAssetsPath)).empty()) return err;
+    }
+    if (!(err = str(j, "settings", o.settingsPath)).empty()) return err;
+    if (!(err = str(j, "deviceId", o.deviceId)).empty()) return err;
+    if (j.contains("targetFrameRate")) {
+        if (!j["targetFrameRate"].is_number_integer()) return "\"targetFrameRate\" must be an integer";
+        if (!o.targetFrameRate) o.targetFrameRate = j["targetFrameRate"].get<int>();
+    }
+    if (j.contains("screen")) {
+        const auto& s = j["screen"];
+        if (!s.is_object() || !s.contains("width") || !s.contains("height") || !s["width"].is_number_integer() ||
+            !s["height"].is_number_integer() || s["width"].get<long long>() <= 0 || s["height"].get<long long>() <= 0 ||
+            s["width"].get<long long>() > 100000 || s["height"].get<long long>() > 100000)
+            return "\"screen\" must be {\"width\": W, \"height\": H} with positive sizes";
+        if (!o.screenWidth) o.screenWidth = s["width"].get<int>();
+        if (!o.screenHeight) o.screenHeight = s["height"].get<int>();
+    }
+    if (j.contains("openUrlsWithSystem")) {
+        if (!j["openUrlsWithSystem"].is_boolean()) return "\"openUrlsWithSystem\" must be true or false";
+        if (!o.openUrlsWithSystem) o.openUrlsWithSystem = j["openUrlsWithSystem"].get<bool>();
+    }
+    return {};
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult r;
+    PlayerOptions& o = r.options;
+    auto fail = [&](std::string message) {
+        r.error = std::move(message);
+        return r;
+    };
+    auto value = [&](std::size_t& i, const std::string& name, std::string& out) -> bool {
+        // "--name=value" or "--name value"
+        const std::string& a = args[i];
+        if (a.size() > name.size() && a[name.size()] == '=') {
+            out = a.substr(name.size() + 1);
+            return true;
+        }
+        if (i + 1 >= args.size()) {
+            r.error = name + " needs a value";
+            return false;
+        }
+        out = args[++i];
+        return true;
+    };
+    auto is = [&](const std::string& a, const char* name) {
+        std::string n(name);
+        return a == n || (a.size() > n.size() && a.compare(0, n.size(), n) == 0 && a[n.size()] == '=');
+    };
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else if (is(a, "--frames")) {
+            if (!value(i, "--frames", v)) return r;
+            long long n = 0;
+            if (!ParseInt(v, n) || n < 0) return fail("--frames needs a whole number >= 0, not \"" + v + "\"");
+            o.frames = n;
+        } else if (is(a, "--seconds")) {
+            if (!value(i, "--seconds", v)) return r;
+            double s = 0;
+            if (!ParseDouble(v, s) || s < 0) return fail("--seconds needs a number >= 0, not \"" + v + "\"");
+            o.seconds = s;
+        } else if (is(a, "--fps")) {
+            if (!value(i, "--fps", v)) return r;
+            long long n = 0;
+            if (!ParseInt(v, n) || n < 0 || n > 10000) return fail("--fps needs 0..10000, not \"" + v + "\"");
+            o.targetFrameRate = static_cast<int>(n);
+        } else if (is(a, "--screen")) {
+            if (!value(i, "--screen", v)) return r;
+            auto x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w <= 0 ||
+                h <= 0 || w > 100000 || h > 100000)
+                return fail("--screen needs WIDTHxHEIGHT, not \"" + v + "\"");
+            o.screenWidth = static_cast<int>(w);
+            o.screenHeight = static_cast<int>(h);
+        } else if (is(a, "--platform")) {
+            if (!value(i, "--platform", v)) return r;
+            o.platform = engine::ParseRuntimePlatform(v);
+            if (!o.platform) return fail("unknown platform \"" + v + "\"");
+        } else if (is(a, "--config")) {
+            if (!value(i, "--config", o.configPath)) return r;
+        } else if (is(a, "--persistent-data")) {
+            if (!value(i, "--persistent-data", o.persistentDataPath)) return r;
+        } else if (is(a, "--data")) {
+            if (!value(i, "--data", o.dataPath)) return r;
+        } else if (is(a, "--streaming-assets")) {
+            if (!value(i, "--streaming-assets", o.streamingAssetsPath)) return r;
+        } else if (is(a, "--settings")) {
+            if (!value(i, "--settings", o.settingsPath)) return r;
+        } else {
+            r.error = "unknown option \"" + a + "\" (see --help)";
+            return r;
+        }
+    }
+    if (!o.configPath.empty() && !o.help) {
+        std::ifstream in(o.configPath, std::ios::binary);
+        if (!in) return fail("cannot read the configuration file \"" + o.configPath + "\"");
+        std::ostringstream os;
+        os << in.rdbuf();
+        o.configText = os.str();
+        std::string err = ApplyConfigText(o.configText, o);
+        if (!err.empty()) r.error = o.configPath + ": " + err;
+    }
+    return r;
+}
+
+engine::EngineOptions ToEngineOptions(const PlayerOptions& o, const std::string& exeDir) {
+    engine::EngineOptions e;
+    engine::ApplicationConfig& a = e.application;
+    if (o.platform) a.platform = *o.platform;
+    a.persistentDataPath = o.persistentDataPath;
+    a.dataPath = o.dataPath;
+    a.streamingAssetsPath = o.streamingAssetsPath;
+    a.deviceUniqueIdentifier = o.deviceId;
+    if (o.openUrlsWithSystem) a.openUrlsWithSystem = *o.openUrlsWithSystem;
+    e.application = engine::WithDefaultFolders(a, exeDir);
+    e.settingsPath = o.settingsPath.empty() ? e.application.persistentDataPath + "/settings.sqlite3" : o.settingsPath;
+    e.targetFrameRate = o.targetFrameRate.value_or(60);
+    if (o.screenWidth) e.screenWidth = *o.screenWidth;
+    if (o.screenHeight) e.screenHeight = *o.screenHeight;
+    e.consoleLog = !o.quiet;
+    return e;
+}
+
+}  // namespace player

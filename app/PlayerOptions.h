@@ -1,0 +1,48 @@
+// PlayerOptions: the player's command line and configuration file, turned into engine options.
+// Parsing never exits or throws: errors come back as text for the caller to print.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace player {
+
+struct PlayerOptions {
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    bool help = false;
+    bool version = false;
+    bool quiet = false;
+    std::string configPath;
+    std::string configText;  // the configuration file as read, for the layers above the engine
+    std::optional<engine::RuntimePlatform> platform;
+    std::string persistentDataPath, dataPath, streamingAssetsPath;
+    std::string settingsPath;
+    std::optional<int> targetFrameRate;
+    std::optional<int> screenWidth, screenHeight;
+    std::optional<bool> openUrlsWithSystem;
+    std::string deviceId;
+};
+
+struct ParseResult {
+    PlayerOptions options;
+    std::string error;  // empty on success
+};
+
+// argv[0] is skipped. Reads the configuration file when --config is given; command-line values
+// win over the file's.
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+// Applies a configuration document (JSON object; unknown keys are left to other layers).
+// Values already set in `o` are kept.
+std::string ApplyConfigText(const std::string& text, PlayerOptions& o);
+
+std::string UsageText();
+
+// Engine options for a run: folders default per user (the data folder next to the executable),
+// settings in "<persistentDataPath>/settings.sqlite3", 60 frames per second.
+engine::EngineOptions ToEngineOptions(const PlayerOptions& o, const std::string& exeDir);
+
+}  // namespace player
