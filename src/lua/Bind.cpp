@@ -130,28 +130,48 @@ void PushShared(lua_State* L, const char* name, lua_CFunction f) {
 
 // --- instance access ----------------------------------------------------------------------
 
-// upvalues: methods, getters, record
-int InstanceIndex(lua_State* L) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 1);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(2));
-    if (lua_isnil(L, -1)) {
-        if (lua_type(L, 2) == LUA_TNUMBER) {
-            lua_getfield(L, lua_upvalueindex(3), "iget");
-            if (lua_isfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 2);
-                lua_call(L, 2, 1);
-            }
-        }
-        return 1;
-    }
-    Property* p = static_cast<PropertyHolder*>(lua_touserdata(L, -1))->p;
-    lua_pop(L, 1);
+// The instance __index is a Lua function: a method lookup then costs two table reads that the
+// interpreter does natively and the JIT compiles into the caller's trace; only properties call
+// into C (GetProperty). Built per class from this factory, compiled once per state.
+const char kIndexFactoryKey = 0;
+const char kIndexFactory[] = R"(
+local methods, getters, record, getprop = ...
+local type = type
+return function(obj, k)
+  local m = methods[k]
+  if m ~= nil then return m end
+  local g = getters[k]
+  if g ~= nil then return getprop(obj, g) end
+  if type(k) == "number" then
+    local ig = record.iget
+    if ig ~= nil then return ig(obj, k) end
+  end
+  return nil
+end
+)";
+
+// getprop(obj, property userdata)
+int GetProperty(lua_State* L) {
+    Property* p = static_cast<PropertyHolder*>(lua_touserdata(L, 2))->p;
+    lua_settop(L, 1);
     return Guard(L, p->name.c_str(), [&] { return p->Get(L, 1); });
+}
+
+void PushInstanceIndex(lua_State* L, int rec) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kIndexFactoryKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        if (luaL_loadbuffer(L, kIndexFactory, sizeof kIndexFactory - 1, "=(binder index)") != 0) lua_error(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kIndexFactoryKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_getfield(L, rec, "methods");
+    lua_getfield(L, rec, "getters");
+    lua_pushvalue(L, rec);
+    lua_pushcfunction(L, &GetProperty);
+    lua_call(L, 4, 1);
 }
 
 // upvalues: setters, getters, record
@@ -408,21 +428,27 @@ int CallFunctionSet(lua_State* L) {
     });
 }
 
-FunctionSet* PushFunctionSet(lua_State* L, std::string name) {
+FunctionSet* PushFunctionSet(lua_State* L, std::string name, std::unique_ptr<Candidate> first) {
+    lua_CFunction fn = first->FastThunk();
     void* mem = lua_newuserdata(L, sizeof(FunctionSet));
     auto* set = new (mem) FunctionSet{std::move(name), {}};
+    set->candidates.push_back(std::move(first));
     PushRegistryTable(L, &kFunctionSetMtKey);  // the table is the metatable itself
     lua_pushcfunction(L, &FunctionSetGc);
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
-    lua_pushcclosure(L, &CallFunctionSet, 1);
+    lua_pushcclosure(L, fn, 1);
     return set;
 }
 
 FunctionSet* ToFunctionSet(lua_State* L, int idx) {
-    if (lua_tocfunction(L, idx) != &CallFunctionSet) return nullptr;
-    if (!lua_getupvalue(L, idx, 1)) return nullptr;
-    auto* set = static_cast<FunctionSet*>(lua_touserdata(L, -1));
+    if (!lua_iscfunction(L, idx) || !lua_getupvalue(L, idx, 1)) return nullptr;
+    FunctionSet* set = nullptr;
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+        PushRegistryTable(L, &kFunctionSetMtKey);
+        if (lua_rawequal(L, -1, -2)) set = static_cast<FunctionSet*>(lua_touserdata(L, -3));
+        lua_pop(L, 2);
+    }
     lua_pop(L, 1);
     return set;
 }
@@ -472,10 +498,7 @@ static void OpenClassImpl(lua_State* L, ClassInfo* cls, const std::string& name,
     // instance metatable
     lua_newtable(L);
     int mt = lua_gettop(L);
-    lua_getfield(L, rec, "methods");
-    lua_getfield(L, rec, "getters");
-    lua_pushvalue(L, rec);
-    lua_pushcclosure(L, &InstanceIndex, 3);
+    PushInstanceIndex(L, rec);
     lua_setfield(L, mt, "__index");
     lua_getfield(L, rec, "setters");
     lua_getfield(L, rec, "getters");
@@ -549,8 +572,7 @@ void AddMember(lua_State* L, ClassInfo* cls, const char* table, const char* name
         lua_pop(L, 1);
         return;
     }
-    set = PushFunctionSet(L, cls->name + "." + name);
-    set->candidates.push_back(std::move(c));
+    set = PushFunctionSet(L, cls->name + "." + name, std::move(c));
     RawSet(L, -2, name);  // own[name]
     RawGet(L, -1, name);
     int fn = lua_gettop(L);
@@ -621,8 +643,7 @@ void AddMeta(lua_State* L, ClassInfo* cls, const char* event, std::unique_ptr<Ca
         lua_pop(L, 1);
         return;
     }
-    set = PushFunctionSet(L, cls->name + "." + event);
-    set->candidates.push_back(std::move(c));
+    set = PushFunctionSet(L, cls->name + "." + event, std::move(c));
     lua_pushvalue(L, -1);
     lua_setfield(L, -3, event);
     PushRecordField(L, cls, "mt");
@@ -794,8 +815,7 @@ void Binder::AddFunction(const std::string& qualifiedName, std::unique_ptr<detai
         return;
     }
     lua_pop(L_, 1);
-    detail::FunctionSet* set = detail::PushFunctionSet(L_, qualifiedName);
-    set->candidates.push_back(std::move(c));
+    detail::PushFunctionSet(L_, qualifiedName, std::move(c));
     detail::RawSet(L_, -2, leaf.c_str());
     lua_pop(L_, 1);
 }

@@ -210,7 +210,9 @@ struct Candidate {
     virtual int Match(lua_State* L, int n) const = 0;  // -1 when the arguments don't fit
     virtual int Call(lua_State* L) = 0;
     virtual std::string Describe() const = 0;           // for "no overload" errors
+    virtual lua_CFunction FastThunk() const = 0;        // the closure's function while alone
 };
+struct FunctionSet;
 
 template <class F>
 struct CallableCandidate final : Candidate {
@@ -224,6 +226,9 @@ struct CallableCandidate final : Candidate {
         return std::to_string(Inv::MinArgs()) + (Inv::MinArgs() == Inv::kCount ? "" : "-" + std::to_string(Inv::kCount)) +
                " argument(s)";
     }
+    lua_CFunction FastThunk() const override { return &Thunk; }
+    // A name with one C++ function skips overload resolution and the virtual call.
+    static int Thunk(lua_State* L);
 };
 
 // All the C++ functions behind one script name. Held by a userdata (upvalue 1 of the closure).
@@ -234,8 +239,17 @@ struct FunctionSet {
 
 int CallFunctionSet(lua_State* L);  // the lua_CFunction behind every bound function
 
-// Pushes the closure for a new set; returns it so more overloads can be added.
-FunctionSet* PushFunctionSet(lua_State* L, std::string name);
+// Pushes the closure for a new set holding `first`; returns it so more overloads can be added.
+FunctionSet* PushFunctionSet(lua_State* L, std::string name, std::unique_ptr<Candidate> first);
+
+template <class F>
+int CallableCandidate<F>::Thunk(lua_State* L) {
+    auto* set = static_cast<FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (set->candidates.size() != 1) return CallFunctionSet(L);
+    // candidates[0] is the candidate this thunk was taken from: it is never replaced.
+    auto* self = static_cast<CallableCandidate*>(set->candidates.front().get());
+    return Guard(L, set->name.c_str(), [&] { return Inv::template Call<typename S::Ret>(L, self->f, 1); });
+}
 // The set behind a bound closure at idx, or nullptr.
 FunctionSet* ToFunctionSet(lua_State* L, int idx);
 

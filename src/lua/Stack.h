@@ -285,6 +285,16 @@ struct Value<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         return 0;
     }
     static T Get(lua_State* L, int i) {
+        if constexpr (sizeof(T) < 8) {
+            // Fast path: one API call for a plain number.
+            lua_Number d = lua_tonumber(L, i);
+            if (d != 0 && d >= -2147483648.0 && d < 2147483648.0 && (std::is_signed_v<T> || d >= 0)) {
+                lua_Number t = std::trunc(d);
+                if (t >= static_cast<lua_Number>(std::numeric_limits<T>::min()) &&
+                    t <= static_cast<lua_Number>(std::numeric_limits<T>::max()))
+                    return static_cast<T>(t);
+            }
+        }
         int t = lua_type(L, i);
         if constexpr (sizeof(T) == 8) {
             if (t == LUA_TSTRING) {
@@ -330,9 +340,9 @@ struct Value<T, std::enable_if_t<std::is_floating_point_v<T>>> {
         return (t == LUA_TSTRING && lua_isnumber(L, i)) ? 1 : 0;
     }
     static T Get(lua_State* L, int i) {
-        int t = lua_type(L, i);
-        if (t != LUA_TNUMBER && !(t == LUA_TSTRING && lua_isnumber(L, i))) detail::ThrowExpected(L, i, "number");
-        return static_cast<T>(lua_tonumber(L, i));
+        lua_Number d = lua_tonumber(L, i);  // one API call on the common path
+        if (d == 0 && !lua_isnumber(L, i)) detail::ThrowExpected(L, i, "number");
+        return static_cast<T>(d);
     }
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
 };

@@ -83,7 +83,7 @@ struct Counter {
         }
     }
     static std::int64_t Big() { return (std::int64_t(1) << 62) + 1; }
-    static std::int64_t Twice(std::int64_t v) { return v * 2; }
+    static std::int64_t Twice(std::int64_t v) { return static_cast<std::int64_t>(static_cast<std::uint64_t>(v) * 2u); }
 };
 int Counter::created = 0;
 
