@@ -53,6 +53,8 @@ Value Value::Text(std::string v) {
     r.s_ = std::move(v);
     return r;
 }
+Value Value::Array() { return Array(Items{}); }
+Value Value::Record() { return Record(Members{}); }
 Value Value::Array(Items items) {
     Value r;
     r.kind_ = Kind::Array;

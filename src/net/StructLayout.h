@@ -43,14 +43,23 @@ public:
     using Items = std::vector<Value>;
     using Members = std::vector<Member>;
 
-    Value() = default;
+    // Special members are defined below Member: the element types must be complete first.
+    Value();
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value();
+
     static Value Int(std::int64_t v);
     static Value UInt(std::uint64_t v);
     static Value Float(double v);
     static Value Bool(bool v);
     static Value Text(std::string v);   // UTF-8 text, or raw bytes for byte fields
-    static Value Array(Items items = {});
-    static Value Record(Members members = {});
+    static Value Array();
+    static Value Array(Items items);
+    static Value Record();
+    static Value Record(Members members);
 
     Kind GetKind() const { return kind_; }
     bool IsNil() const { return kind_ == Kind::Nil; }
@@ -101,6 +110,13 @@ struct Value::Member {
     std::string name;
     Value value;
 };
+
+inline Value::Value() = default;
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
+inline Value::~Value() = default;
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Declaration
