@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+namespace AppFramework {
+// The type the script class "AppFramework.Util" is bound on. Every file that adds members to
+// Util's script surface opens binder.Class<AppFramework::UtilClass>("AppFramework.Util").
+struct UtilClass {};
+}  // namespace AppFramework
+
 namespace AppFramework::Util {
 
 // ---- [SECTION] folders and paths

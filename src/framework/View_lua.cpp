@@ -1,0 +1,28 @@
+// Script surface of View (OnMessage) and of the Lua manager (DoFile, LuaGC, CallFunction).
+#include "framework/LuaManager.h"
+#include "framework/View.h"
+#include "framework/ViewHandle_lua.h"
+#include "lua/Bind.h"
+
+using AppFramework::IMessage;
+using AppFramework::View;
+using AppFramework::Manager::LuaManager;
+
+QB_LUA_BINDING(View) {
+    binder.Class<View>("View")
+        .Handle<engine::Handle<View>>()
+        .Method("OnMessage", [](View& v, const std::string& name, std::optional<lua::ScriptValue> body) {
+            v.OnMessage(IMessage{name, body ? std::any(*body) : std::any()});
+        });
+}
+
+QB_LUA_BINDING(LuaManager) {
+    binder.Class<LuaManager>("AppFramework.Manager.LuaManager")
+        .Handle<engine::Handle<LuaManager>>()
+        .Method("DoFile", &LuaManager::DoFile)
+        .Method("LuaGC", &LuaManager::LuaGC)
+        .Method("CallFunction", [](LuaManager& m, const std::string& name, std::optional<std::vector<lua::ScriptValue>> args) {
+            auto r = m.CallFunction(name, args.value_or(std::vector<lua::ScriptValue>{}));
+            return r ? std::optional<std::vector<lua::ScriptValue>>(std::move(*r)) : std::nullopt;
+        });
+}
