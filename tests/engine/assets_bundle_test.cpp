@@ -307,6 +307,20 @@ TEST(AssetBundle, BadBundlesGiveAClearErrorNamingTheFile) {
         {"size beyond the limit", hugeClaim, 100, true, "more than the limit"},
     };
     qbtest::TempDir dir;
+    // A stored (not deflated) entry with one byte changed: same length, only the CRC can tell.
+    BundleWriter sw;
+    sw.Add("big.assetbundle", std::vector<std::uint8_t>(3000, 0x41));
+    auto stored = sw.ToBytes(100);
+    stored[FindSig(stored, 0x04034b50) + 30 + 15 + 1000] ^= 0x01;
+    for (int mem = 0; mem < 2; ++mem) {
+        std::string err;
+        qbtest::WriteFile(dir / "crc.assetbundle", stored);
+        auto b = mem ? AssetBundle::LoadFromMemory(stored, Opts(100, "crc.assetbundle"), &err)
+                     : AssetBundle::LoadFromFile((dir / "crc.assetbundle").string(), 100, &err);
+        ASSERT_TRUE(b) << err;
+        EXPECT_FALSE(b->LoadAsset("big", AssetKind::Any, &err));
+        EXPECT_NE(err.find("entry 'big.assetbundle': CRC error"), std::string::npos) << err;
+    }
     for (const auto& c : cases) {
         const auto path = dir / "bad.assetbundle";
         qbtest::WriteFile(path, c.bytes);
