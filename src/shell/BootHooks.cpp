@@ -8,7 +8,7 @@ struct Hooks {
     std::map<std::string, ManagerAdder> managers;
     ViewAdder progressView;
     RootStep update, music;
-    Action logCapture, fileLog, bundleCache, certificate;
+    Action bundleCache, certificate;
 };
 Hooks& H() {
     static Hooks h;
@@ -27,10 +27,6 @@ void SetUpdateStarter(RootStep step) { H().update = std::move(step); }
 RootStep GetUpdateStarter() { return H().update; }
 void SetLoginMusic(RootStep step) { H().music = std::move(step); }
 RootStep GetLoginMusic() { return H().music; }
-void SetLogCaptureStarter(Action a) { H().logCapture = std::move(a); }
-Action GetLogCaptureStarter() { return H().logCapture; }
-void SetFileLogFlusher(Action a) { H().fileLog = std::move(a); }
-Action GetFileLogFlusher() { return H().fileLog; }
 void SetBundleCacheClearer(Action a) { H().bundleCache = std::move(a); }
 Action GetBundleCacheClearer() { return H().bundleCache; }
 void SetCertificateHookInstaller(Action a) { H().certificate = std::move(a); }

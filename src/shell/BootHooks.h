@@ -50,10 +50,6 @@ void SetLoginMusic(RootStep step);
 RootStep GetLoginMusic();
 
 using Action = std::function<void()>;
-void SetLogCaptureStarter(Action a);  // starts log capture
-Action GetLogCaptureStarter();
-void SetFileLogFlusher(Action a);     // flushes the file log (called per frame when isSaveLog)
-Action GetFileLogFlusher();
 void SetBundleCacheClearer(Action a); // clears the engine's cache of downloaded bundles
 Action GetBundleCacheClearer();
 // Adds the standard server-certificate check to the process-wide HTTPS validation (keeping

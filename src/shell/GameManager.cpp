@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "diagnostics/Print.h"
 #include "engine/core/Engine.h"
 #include "framework/Facade.h"
 #include "framework/LuaManager.h"
@@ -76,7 +77,7 @@ void GameManager::Awake() {
         if (engine::SceneObject* o = eng.Find(name)) eng.DontDestroyOnLoad(*o);
     // 5. initialise
     SetScreenDir(true);
-    if (auto capture = BootHooks::GetLogCaptureStarter()) capture();
+    StartLogCapture();
     eng.DontDestroyOnLoad(GetSceneObject());
     eng.GetScreen().SetSleepTimeout(engine::SleepTimeout::NeverSleep);
     eng.GetApplication().SetTargetFrameRate(AppConst::GameFrameRate);
@@ -94,6 +95,13 @@ void GameManager::Awake() {
     if (auto music = BootHooks::GetLoginMusic()) music(*this);
     // 7. the script behaviour's own creation
     RootScriptBase::Awake();
+}
+
+void GameManager::StartLogCapture() {
+    // The capture reads the switches on any thread through these getters' copies.
+    diagnostics::Print::BindSettings({[] { return AppConst::isSaveLog; }, [] { return AppConst::isShowLog; },
+                                      [] { return AppConst::OutLogPath; }});
+    diagnostics::Print::InitOnLog();
 }
 
 void GameManager::StartScripts() {
@@ -114,16 +122,16 @@ void GameManager::OnResourceInited() {
     lua->DoFile("Logic/Network");
     lua->DoFile("Logic/GameManager");
     initialize = true;
-    CallMethod("Awake", {lua::ScriptValue(&GetSceneObject())});
+    std::vector<lua::ScriptValue> args;  // built explicitly: GCC 12 misreads a braced temporary here
+    args.emplace_back(&GetSceneObject());
+    CallMethod("Awake", args);
     ScriptCall::CallMethod("Network", "Start");
     CallMethod("OnInitOK");
 }
 
 void GameManager::Update() {
     DrainEvents();
-    if (AppConst::isSaveLog) {
-        if (auto flush = BootHooks::GetFileLogFlusher()) flush();
-    }
+    if (AppConst::isSaveLog) diagnostics::Print::SaveLog();
 }
 
 void GameManager::OnApplicationPause(bool paused) { CallMethod(paused ? "OnStopGame" : "OnBackGame"); }

@@ -58,6 +58,8 @@ public:
     void OnDestroy() override;
 
     static bool CertificateCheckInstalled();
+    // Starts the log capture with the file log settings of AppConst (creation step 5).
+    static void StartLogCapture();
     static void ResetForTests();  // empties the queue and the class-wide state
 
 private:

@@ -15,7 +15,9 @@ std::optional<ScriptCall::Results> RootScriptBase::CallMethod(const std::string&
 
 void RootScriptBase::Awake() {
     if (GetSceneObject().Tag().find("Fish") != std::string::npos) luaObjName = "Fish";
-    CallMethod("Awake", {lua::ScriptValue(&GetSceneObject())});
+    std::vector<lua::ScriptValue> args;  // built explicitly: GCC 12 misreads a braced temporary here
+    args.emplace_back(&GetSceneObject());
+    CallMethod("Awake", args);
 }
 
 }  // namespace AppFramework

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "engine/assets/BundleWriter.h"
 #include "framework/Facade.h"
@@ -157,6 +159,16 @@ TEST_F(BootTest, DestroyingTheRootCallsNetworkUnloadAndLogs) {
     EXPECT_TRUE(log.Contains("[call] Network.Unload"));
     EXPECT_TRUE(log.Contains("~GameManager was destroyed"));
     EXPECT_EQ(GameManager::instance(), nullptr);
+}
+
+TEST_F(BootTest, FileLogIsWrittenEveryFrameWhenSaveLogIsOn) {
+    AppConst::isSaveLog = true;
+    Boot();
+    eng->Step(0.016);
+    std::ifstream in(AppConst::OutLogPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("StartUpCommand: start-up done"), std::string::npos) << AppConst::OutLogPath;
 }
 
 }  // namespace

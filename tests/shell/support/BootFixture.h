@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/support/EngineFixture.h"
+#include "diagnostics/Print.h"
 #include "engine/assets/BundleWriter.h"
 #include "framework/Facade.h"
 #include "framework/LuaManager.h"
@@ -106,6 +107,7 @@ protected:
         BootHooks::ResetForTests();
         Manager::GameManager::ResetForTests();
         Manager::LuaManager::SetConfigProvider({});
+        diagnostics::Print::ResetForTests();
         ShellFixture::TearDown();
     }
 
