@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "engine/log/LogStream.h"
 #include "lua/Bind.h"
+#include "lua/engine/EngineBindings.h"
 #include "lua/LuaPb.h"
 
 extern "C" {
@@ -151,12 +153,17 @@ void LuaHost::Log(LogLevel level, std::string_view message) const {
         log_(level, message);
         return;
     }
-    static const char* const kNames[] = {"Log", "Warning", "Error"};
-    std::fprintf(stderr, "[%s] %.*s\n", kNames[static_cast<int>(level)], static_cast<int>(message.size()), message.data());
+    auto& log = engine::Log();
+    switch (level) {
+        case LogLevel::Info: log.Info(message); break;
+        case LogLevel::Warning: log.Warning(message); break;
+        case LogLevel::Error: log.Error(message); break;
+    }
 }
 
 void LuaHost::OpenBindings() {
     Binder b(L_);
+    OpenEngineBindings(b);
     for (auto& [name, fn] : Bindings()) fn(b);
     b.Finalize();
 }

@@ -1,0 +1,227 @@
+// Script surface of the engine types. Scene objects and components are weak (engine::Handle):
+// a destroyed one is null to scripts. Math types are values: every read gives a copy.
+#include "lua/engine/EngineBindings.h"
+
+#include <cstdio>
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "lua/Bind.h"
+#include "lua/engine/EngineHandles.h"
+
+namespace lua {
+namespace {
+
+using engine::Color;
+using engine::Quaternion;
+using engine::Rect;
+using engine::Vector2;
+using engine::Vector3;
+
+engine::Engine& CurrentEngine() {
+    engine::Engine* e = engine::Engine::Current();
+    if (e == nullptr) throw Error("no engine is running");
+    return *e;
+}
+
+std::string Format(const char* fmt, double a, double b, double c = 0, double d = 0) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
+    return buf;
+}
+
+void BindMath(Binder& b) {
+    b.Class<Vector2>("Vector2")
+        .ValueType()
+        .New<>()
+        .NewWith([](float x, float y) { return Vector2(x, y); })
+        .Field("x", &Vector2::x)
+        .Field("y", &Vector2::y)
+        .Property("magnitude", &Vector2::Magnitude)
+        .StaticProperty("zero", [] { return Vector2(0, 0); })
+        .StaticProperty("one", [] { return Vector2(1, 1); })
+        .Static("Lerp", &Vector2::Lerp)
+        .Static("Scale", &Vector2::Scale)
+        .Meta("__add", [](const Vector2& a, const Vector2& c) { return a + c; })
+        .Meta("__sub", [](const Vector2& a, const Vector2& c) { return a - c; })
+        .Meta("__unm", [](const Vector2& a) { return -a; })
+        .Meta("__mul", [](const Vector2& a, float s) { return a * s; })
+        .Meta("__mul", [](float s, const Vector2& a) { return a * s; })
+        .Meta("__div", [](const Vector2& a, float s) { return a / s; })
+        .Meta("__eq", [](const Vector2& a, const Vector2& c) { return a == c; })
+        .Meta("__tostring", [](const Vector2& a) { return Format("(%.2f, %.2f)", a.x, a.y); });
+
+    b.Class<Vector3>("Vector3")
+        .ValueType()
+        .New<>()
+        .NewWith([](float x, float y, float z) { return Vector3{x, y, z}; })
+        .NewWith([](float x, float y) { return Vector3{x, y, 0}; })
+        .Field("x", &Vector3::x)
+        .Field("y", &Vector3::y)
+        .Field("z", &Vector3::z)
+        .Property("magnitude", &Vector3::Magnitude)
+        .Property("normalized", &Vector3::Normalized)
+        .StaticProperty("zero", [] { return Vector3::Zero(); })
+        .StaticProperty("one", [] { return Vector3::One(); })
+        .StaticProperty("up", [] { return Vector3::Up(); })
+        .StaticProperty("right", [] { return Vector3::Right(); })
+        .StaticProperty("forward", [] { return Vector3::Forward(); })
+        .Static("Dot", &Vector3::Dot)
+        .Static("Cross", &Vector3::Cross)
+        .Static("Lerp", &Vector3::Lerp)
+        .Static("Scale", &Vector3::Scale)
+        .Static("Distance", &Vector3::Distance)
+        .Meta("__add", [](const Vector3& a, const Vector3& c) { return a + c; })
+        .Meta("__sub", [](const Vector3& a, const Vector3& c) { return a - c; })
+        .Meta("__unm", [](const Vector3& a) { return -a; })
+        .Meta("__mul", [](const Vector3& a, float s) { return a * s; })
+        .Meta("__mul", [](float s, const Vector3& a) { return a * s; })
+        .Meta("__div", [](const Vector3& a, float s) { return a / s; })
+        .Meta("__eq", [](const Vector3& a, const Vector3& c) { return a == c; })
+        .Meta("__tostring", [](const Vector3& a) { return Format("(%.2f, %.2f, %.2f)", a.x, a.y, a.z); });
+
+    b.Class<Quaternion>("Quaternion")
+        .ValueType()
+        .New<>()
+        .NewWith([](float x, float y, float z, float w) { return Quaternion{x, y, z, w}; })
+        .Field("x", &Quaternion::x)
+        .Field("y", &Quaternion::y)
+        .Field("z", &Quaternion::z)
+        .Field("w", &Quaternion::w)
+        .Property("eulerAngles", &Quaternion::EulerAngles)
+        .StaticProperty("identity", [] { return Quaternion::Identity(); })
+        .Static("Euler", lua::Select<Quaternion(float, float, float)>(&Quaternion::Euler))
+        .Static("Euler", [](const Vector3& v) { return Quaternion::Euler(v); })
+        .Static("AngleAxis", &Quaternion::AngleAxis)
+        .Static("Slerp", &Quaternion::Slerp)
+        .Static("Angle", &Quaternion::Angle)
+        .Static("Dot", &Quaternion::Dot)
+        .Method("Inverse", &Quaternion::Inverse)
+        .Meta("__mul", [](const Quaternion& a, const Quaternion& c) { return a * c; })
+        .Meta("__mul", [](const Quaternion& a, const Vector3& v) { return a * v; })
+        .Meta("__eq", [](const Quaternion& a, const Quaternion& c) { return a == c; })
+        .Meta("__tostring", [](const Quaternion& q) { return Format("(%.3f, %.3f, %.3f, %.3f)", q.x, q.y, q.z, q.w); });
+
+    b.Class<Color>("Color")
+        .ValueType()
+        .New<>()
+        .NewWith([](float r, float g, float bl) { return Color{r, g, bl, 1}; })
+        .NewWith([](float r, float g, float bl, float a) { return Color{r, g, bl, a}; })
+        .Field("r", &Color::r)
+        .Field("g", &Color::g)
+        .Field("b", &Color::b)
+        .Field("a", &Color::a)
+        .StaticProperty("white", [] { return Color::White(); })
+        .StaticProperty("black", [] { return Color::Black(); })
+        .StaticProperty("clear", [] { return Color::Clear(); })
+        .Meta("__eq", [](const Color& a, const Color& c) { return a == c; })
+        .Meta("__tostring", [](const Color& c) { return Format("RGBA(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a); });
+
+    b.Class<Rect>("Rect")
+        .ValueType()
+        .New<>()
+        .NewWith([](float x, float y, float w, float h) { return Rect{x, y, w, h}; })
+        .Field("x", &Rect::x)
+        .Field("y", &Rect::y)
+        .Field("width", &Rect::width)
+        .Field("height", &Rect::height)
+        .Property("center", &Rect::Center)
+        .Property("size", &Rect::Size)
+        .Property("min", &Rect::Min)
+        .Property("max", &Rect::Max)
+        .Method("Contains", &Rect::Contains)
+        .Meta("__eq", [](const Rect& a, const Rect& c) { return a == c; })
+        .Meta("__tostring", [](const Rect& r) {
+            return Format("(x:%.2f, y:%.2f, width:%.2f, height:%.2f)", r.x, r.y, r.width, r.height);
+        });
+}
+
+void BindScene(Binder& b) {
+    using engine::Component;
+    using engine::Object;
+    using engine::SceneObject;
+    using engine::Transform;
+
+    b.Class<Object>("Object")
+        .Handle<engine::Handle<Object>>()
+        .Property("name", [](const Object& o) { return o.Name(); }, [](Object& o, std::string n) { o.SetName(std::move(n)); })
+        .Method("GetInstanceID", &Object::InstanceId)
+        .Method("ToString", [](const Object& o) { return o.Name(); })
+        .Static("Destroy", [](Object* o) { if (o) CurrentEngine().Destroy(*o); })
+        .Static("Destroy", [](Object* o, double delay) { if (o) CurrentEngine().Destroy(*o, delay); })
+        .Static("DestroyImmediate", [](Object* o) { if (o) CurrentEngine().DestroyImmediate(*o); })
+        .Static("DontDestroyOnLoad", [](SceneObject* o) { if (o) CurrentEngine().DontDestroyOnLoad(*o); });
+
+    b.Class<SceneObject>("GameObject")
+        .Base<Object>()
+        .Property("tag", [](const SceneObject& o) { return o.Tag(); }, [](SceneObject& o, std::string t) { o.SetTag(std::move(t)); })
+        .Property("layer", &SceneObject::Layer, &SceneObject::SetLayer)
+        .Property("activeSelf", &SceneObject::ActiveSelf)
+        .Property("activeInHierarchy", &SceneObject::ActiveInHierarchy)
+        .Property("transform", [](const SceneObject& o) { return &o.GetTransform(); })
+        .Property("gameObject", [](SceneObject& o) { return &o; })
+        .Method("SetActive", &SceneObject::SetActive)
+        .Method("CompareTag", [](const SceneObject& o, const std::string& t) { return o.CompareTag(t); })
+        .Static("Find", [](const std::string& name) { return CurrentEngine().Find(name); });
+
+    b.Class<Component>("Component")
+        .Base<Object>()
+        .Property("gameObject", [](const Component& c) { return &c.GetSceneObject(); })
+        .Property("transform", [](const Component& c) { return &c.GetTransform(); })
+        .Property("tag", [](const Component& c) { return c.Tag(); })
+        .Method("CompareTag", [](const Component& c, const std::string& t) { return c.Tag() == t; });
+
+    b.Class<engine::Behaviour>("Behaviour")
+        .Base<Component>()
+        .Property("enabled", &engine::Behaviour::Enabled, &engine::Behaviour::SetEnabled)
+        .Property("isActiveAndEnabled", &engine::Behaviour::IsActiveAndEnabled);
+
+    b.Class<Transform>("Transform")
+        .Base<Component>()
+        .Property("position", &Transform::Position, &Transform::SetPosition)
+        .Property("localPosition", &Transform::LocalPosition, &Transform::SetLocalPosition)
+        .Property("rotation", &Transform::Rotation, &Transform::SetRotation)
+        .Property("localRotation", &Transform::LocalRotation, &Transform::SetLocalRotation)
+        .Property("eulerAngles", &Transform::EulerAngles, &Transform::SetEulerAngles)
+        .Property("localEulerAngles", &Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles)
+        .Property("localScale", &Transform::LocalScale, &Transform::SetLocalScale)
+        .Property("lossyScale", &Transform::LossyScale)
+        .Property("right", &Transform::Right)
+        .Property("up", &Transform::Up)
+        .Property("forward", &Transform::Forward)
+        .Property("parent", &Transform::Parent, [](Transform& t, Transform* p) { t.SetParent(p); })
+        .Property("root", [](const Transform& t) { return &t.Root(); })
+        .Property("childCount", [](const Transform& t) { return static_cast<int>(t.ChildCount()); })
+        .Method("GetChild", [](const Transform& t, int i) { return i < 0 ? nullptr : t.GetChild(static_cast<std::size_t>(i)); })
+        .Method("Find", [](const Transform& t, const std::string& path) { return t.Find(path); })
+        .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); })
+        .Method("SetParent", [](Transform& t, Transform* p, bool stays) { t.SetParent(p, stays); })
+        .Method("Translate", [](Transform& t, const Vector3& d) { t.Translate(d); })
+        .Method("Translate", [](Transform& t, float x, float y, float z) { t.Translate(Vector3{x, y, z}); })
+        .Method("Rotate", [](Transform& t, const Vector3& e) { t.Rotate(e); })
+        .Method("Rotate", [](Transform& t, float x, float y, float z) { t.Rotate(Vector3{x, y, z}); })
+        .Method("RotateAround", &Transform::RotateAround)
+        .Method("LookAt", [](Transform& t, const Vector3& p) { t.LookAt(p); })
+        .Method("TransformPoint", &Transform::TransformPoint)
+        .Method("InverseTransformPoint", &Transform::InverseTransformPoint)
+        .Method("TransformDirection", &Transform::TransformDirection)
+        .Method("InverseTransformDirection", &Transform::InverseTransformDirection)
+        .Method("IsChildOf", [](const Transform& t, const Transform& a) { return t.IsChildOf(a); })
+        .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+        .Method("SetSiblingIndex", &Transform::SetSiblingIndex)
+        .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
+        .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
+        .Method("DetachChildren", &Transform::DetachChildren);
+}
+
+}  // namespace
+
+void OpenEngineBindings(Binder& b) {
+    BindMath(b);
+    BindScene(b);
+}
+
+}  // namespace lua

@@ -1,0 +1,12 @@
+// Script surface of the engine's own types: the math value types (Vector2, Vector3,
+// Quaternion, Color, Rect) and the scene types (Object, GameObject, Component, Behaviour,
+// Transform), all without a namespace. Opened by LuaHost::OpenBindings before the system's
+// bindings, so system classes can name these as bases.
+#pragma once
+
+namespace lua {
+
+class Binder;
+void OpenEngineBindings(Binder& b);
+
+}  // namespace lua
