@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+
+#include <curl/curl.h>
 
 #include "net/Utf16.h"
 #include "net/WireError.h"
@@ -137,6 +140,37 @@ std::string CommonFunctions::GetHeaderAddress(bool bCustomHeader, std::uint8_t b
                                               std::string_view strHeaderExtensionName) {
     const std::string ext = bCustomHeader ? std::string(strHeaderExtensionName) : "0" + std::to_string(byGender) + "png";
     return g_systemInfo.strWebServerAddress + "/" + g_systemInfo.strHeaderDir + "/" + std::to_string(dwUser_Id) + "." + ext;
+}
+
+}  // namespace net
+
+namespace net {
+
+namespace {
+
+// RFC 3986 percent-encoding (curl's), so '&', '=', '#', '+' and spaces in a password cannot
+// change the query.
+std::string PercentEncode(std::string_view v) {
+    char* e = curl_easy_escape(nullptr, v.data(), static_cast<int>(v.size()));
+    if (!e) throw WireError("CommonFunctions.UpLoadHeaderFile: cannot encode the query");
+    std::string out(e);
+    curl_free(e);
+    return out;
+}
+
+}  // namespace
+
+bool CommonFunctions::UpLoadHeaderFile(const FileUploader& upload, std::string_view strAccount,
+                                       std::string_view strPassword, const std::string& strLocalFileName,
+                                       std::string& strRespnse) {
+    strRespnse.clear();
+    std::error_code ec;
+    if (!upload || !std::filesystem::is_regular_file(strLocalFileName, ec)) return false;
+    const std::string url = g_systemInfo.strWebServerAddress + "/" + g_systemInfo.strHeaderUpLoadPage +
+                            "?Account=" + PercentEncode(strAccount) + "&Password=" + PercentEncode(strPassword);
+    UploadResult result = upload(url, strLocalFileName);
+    strRespnse = std::move(result.text);
+    return result.ok && strRespnse.find("success") != std::string::npos;
 }
 
 }  // namespace net

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,15 @@
 #include "net/StructLayout.h"
 
 namespace net {
+
+// Sends `filePath` as a form file upload (POST, field "file") to `url` and waits for the answer:
+// the response text, and whether the transfer succeeded. The engine's HttpClient provides one
+// (UploadFileBlocking); the codec does not link the engine.
+struct UploadResult {
+    bool ok = false;
+    std::string text;
+};
+using FileUploader = std::function<UploadResult(const std::string& url, const std::string& filePath)>;
 
 struct System_Info {
     std::string strWebServerAddress;
@@ -58,6 +68,15 @@ public:
     static const System_Info& GetSystemInfo();
     static std::string GetHeaderAddress(bool bCustomHeader, std::uint8_t byGender, std::uint32_t dwUser_Id,
                                         std::string_view strHeaderExtensionName);
+    // Uploads the local file as a form file upload (POST) to strWebServerAddress + "/" +
+    // strHeaderUpLoadPage + "?Account=...&Password=..." with both values percent-encoded, and
+    // blocks until the answer is in. strRespnse receives the response text (empty when the file
+    // is missing); true when the upload succeeded and the text contains "success". The URL
+    // carries the password because the peer reads it there: it is never logged or kept here,
+    // and the uploader given must not log it either.
+    static bool UpLoadHeaderFile(const FileUploader& upload, std::string_view strAccount,
+                                 std::string_view strPassword, const std::string& strLocalFileName,
+                                 std::string& strRespnse);
 };
 
 }  // namespace net
