@@ -58,6 +58,9 @@ LuaManagerConfig ShellLuaConfig() {
 
 void StartUpCommand::Execute(const IMessage&) {
     Manager::LuaManager::SetConfigProvider(ShellLuaConfig);
+    // The worker's reports reach the main thread through the root behaviour's queue.
+    Manager::ThreadManager::SetPoster(
+        [](const std::string& name, MessageBody body) { Manager::GameManager::AddEvent(name, std::move(body)); });
     engine::Engine* e = ShellEnv::CurrentEngine();
     if (e != nullptr) {
         if (engine::SceneObject* gg = e->Find("GlobalGenerator")) {
