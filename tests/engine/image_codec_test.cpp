@@ -8,6 +8,7 @@
 
 #include "engine/image/ImageCodec.h"
 #include "engine/image/Material.h"
+#include "engine/image/RenderTexture.h"
 #include "engine/image/Sprite.h"
 #include "engine/image/Texture.h"
 #include "support/http_test_util.h"
@@ -253,4 +254,15 @@ TEST(Material, InstanceCopyPropertiesAndGlobals) {
     EXPECT_EQ(Shader::GetGlobalVector("MainLightPos"), (Vec4{1, 2, 3, 1}));
     EXPECT_EQ(Shader::GetGlobalMatrix("_ShadowView"), m);
     EXPECT_EQ(Shader::GetGlobalMatrix("_ShadowViewProj"), kIdentity);
+}
+
+TEST(RenderTexture, IsATextureWithTargetSettings) {
+    auto rt = std::make_shared<RenderTexture>(64, 32, 1, FilterMode::Point);
+    EXPECT_EQ(rt->DepthBits(), 16);
+    EXPECT_EQ(rt->filterMode, FilterMode::Point);
+    rt->SetSize(1280, 720);
+    EXPECT_EQ(rt->Width(), 1280);
+    Material m(nullptr);
+    m.SetMainTexture(rt);  // usable wherever a texture is
+    EXPECT_EQ(m.MainTexture()->Height(), 720);
 }

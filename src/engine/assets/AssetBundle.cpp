@@ -142,6 +142,9 @@ AssetBundlePtr AssetBundle::Open(zip_t* za, std::vector<std::uint8_t> memory, st
         if (entry.empty() || entry.back() == '/') continue;  // folders carry no asset
         if (b->exact_.count(entry)) continue;                // first of two equal names wins
         b->exact_[entry] = b->entryNames_.size();
+        b->lower_.push_back(Lower(entry));
+        b->lowerNoExt_.push_back(WithoutExtension(entry));
+        b->lowerStem_.push_back(Stem(entry));
         b->entryNames_.push_back(std::move(entry));
         b->entryIndex_.push_back(static_cast<std::uint64_t>(i));
         if (opt.progress && (i % 64 == 0)) opt.progress(static_cast<std::uint64_t>(i), static_cast<std::uint64_t>(n));
@@ -170,20 +173,20 @@ std::optional<std::string> AssetBundle::ResolveEntry(const std::string& assetNam
     };
     const std::string want = Lower(assetName);
     // Each rule prefers an entry of the asked kind, then takes any entry it matches.
-    auto pick = [&](auto&& matches) -> std::optional<std::string> {
-        const std::string* fallback = nullptr;
-        for (const auto& e : entryNames_) {
-            if (!matches(e)) continue;
-            if (suits(e)) return e;
-            if (!fallback) fallback = &e;
+    auto pick = [&](const std::vector<std::string>& forms) -> std::optional<std::string> {
+        std::optional<std::size_t> fallback;
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            if (forms[i] != want) continue;
+            if (suits(entryNames_[i])) return entryNames_[i];
+            if (!fallback) fallback = i;
         }
-        if (fallback) return *fallback;
+        if (fallback) return entryNames_[*fallback];
         return std::nullopt;
     };
-    if (auto e = pick([&](const std::string& n) { return Lower(n) == want; })) return e;
-    if (auto e = pick([&](const std::string& n) { return WithoutExtension(n) == want; })) return e;
+    if (auto e = pick(lower_)) return e;
+    if (auto e = pick(lowerNoExt_)) return e;
     if (want.find('/') == std::string::npos)
-        if (auto e = pick([&](const std::string& n) { return Stem(n) == want; })) return e;
+        if (auto e = pick(lowerStem_)) return e;
     return std::nullopt;
 }
 

@@ -114,6 +114,8 @@ private:
     BundleLimits limits_;
     std::vector<std::string> entryNames_;       // immutable after open
     std::vector<std::uint64_t> entryIndex_;     // zip index of entryNames_[i]
+    // Lower-case forms of entryNames_[i] for name resolution: whole, without extension, stem.
+    std::vector<std::string> lower_, lowerNoExt_, lowerStem_;
     std::map<std::string, std::size_t> exact_;  // entry name -> position
     std::map<std::pair<std::string, AssetKind>, AssetPtr> loaded_;  // guarded by mutex_
     bool unloaded_ = false;                                           // guarded by mutex_
