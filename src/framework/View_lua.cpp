@@ -1,7 +1,7 @@
 // Script surface of View (OnMessage) and of the Lua manager (DoFile, LuaGC, CallFunction).
+// Both are behaviours: scripts reference them through the engine's weak handles.
 #include "framework/LuaManager.h"
 #include "framework/View.h"
-#include "framework/ViewHandle_lua.h"
 #include "lua/Bind.h"
 
 using AppFramework::IMessage;
@@ -10,7 +10,7 @@ using AppFramework::Manager::LuaManager;
 
 QB_LUA_BINDING(View) {
     binder.Class<View>("View")
-        .Handle<engine::Handle<View>>()
+        .Base<engine::Behaviour>()
         .Method("OnMessage", [](View& v, const std::string& name, std::optional<lua::ScriptValue> body) {
             v.OnMessage(IMessage{name, body ? std::any(*body) : std::any()});
         });
@@ -18,7 +18,7 @@ QB_LUA_BINDING(View) {
 
 QB_LUA_BINDING(LuaManager) {
     binder.Class<LuaManager>("AppFramework.Manager.LuaManager")
-        .Handle<engine::Handle<LuaManager>>()
+        .Base<engine::Behaviour>()
         .Method("DoFile", &LuaManager::DoFile)
         .Method("LuaGC", &LuaManager::LuaGC)
         .Method("CallFunction", [](LuaManager& m, const std::string& name, std::optional<std::vector<lua::ScriptValue>> args) {

@@ -1,7 +1,7 @@
 // Script surface of the root behaviour: the operations scripts may call, the class-wide event
 // queue and address helpers, and `instance`. The update operations are added by the update
 // subsystem's own binding file on the same class.
-#include "framework/ViewHandle_lua.h"
+#include "framework/View.h"
 #include "lua/Bind.h"
 #include "shell/GameManager.h"
 

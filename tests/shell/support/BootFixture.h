@@ -24,21 +24,6 @@
 #include "shell/StartUpCommand.h"
 #include "shell/support/ShellFixture.h"
 
-// Scene objects as the scripts see them in these tests (the player links the real engine
-// bindings; a test executable links only what it names).
-template <>
-struct lua::HandleTraits<engine::Handle<engine::SceneObject>> {
-    using Object = engine::SceneObject;
-    static engine::Handle<engine::SceneObject> From(engine::SceneObject* p) { return engine::Handle<engine::SceneObject>(p); }
-    static bool Alive(const engine::Handle<engine::SceneObject>& h) { return h.IsAlive(); }
-    static engine::SceneObject* Get(const engine::Handle<engine::SceneObject>& h) { return h.Get(); }
-};
-QB_LUA_BINDING(BootFixtureSceneObject) {
-    binder.Class<engine::SceneObject>("UnityEngine.GameObject")
-        .Handle<engine::Handle<engine::SceneObject>>()
-        .Property("name", [](const engine::SceneObject& o) { return o.Name(); });
-}
-
 namespace qbtest {
 
 inline const char* kTestMain = R"(
