@@ -198,3 +198,15 @@ TEST_F(HttpClientTest, CancelAndShutdownCompleteTheRequest) {
     EXPECT_TRUE(inflight->IsDone());
     EXPECT_TRUE(inflight->IsCancelled());
 }
+
+TEST_F(HttpClientTest, DroppingTheRequestStopsItsTransfer) {
+    HttpClient client(q_);
+    const auto target = dir_ / "dropped.bin";
+    const std::string part = target.string() + ".download";
+    auto r = client.DownloadToFile(base_ + "/bytes/2000000?chunk=4096&pause_ms=20", target.string());
+    ASSERT_TRUE(qbtest::DrainUntil(q_, [&] { return r->BytesReceived() > 0; }));
+    EXPECT_TRUE(std::filesystem::exists(part));
+    r.reset();  // the frame task that wanted it is gone
+    EXPECT_TRUE(qbtest::DrainUntil(q_, [&] { return !std::filesystem::exists(part); }));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}

@@ -69,9 +69,10 @@ struct ProgressCell {
 };
 
 // Worker-side state of one request. Owned by the worker from hand-over to completion; the
-// HttpRequest is only carried along to the posted closures, never dereferenced here.
+// HttpRequest is only carried along to the posted closures, never dereferenced here. It is held
+// weakly: when the main thread drops its last reference the transfer is abandoned (disposed).
 struct HttpClient::Transfer {
-    HttpRequestPtr request;
+    std::weak_ptr<HttpRequest> request;
     std::shared_ptr<Spec> spec;
     std::shared_ptr<std::atomic<bool>> cancel;
     std::shared_ptr<ProgressCell> progress = std::make_shared<ProgressCell>();
@@ -107,7 +108,7 @@ size_t HttpClient::WriteToFile(char* data, size_t size, size_t n, void* user) {
 int HttpClient::OnProgress(void* user, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal,
                            std::int64_t ulNow) {
     auto* t = static_cast<Transfer*>(user);
-    if (t->cancel->load()) return 1;  // aborts with CURLE_ABORTED_BY_CALLBACK
+    if (t->cancel->load() || t->request.expired()) return 1;  // aborts with CURLE_ABORTED_BY_CALLBACK
     auto& c = *t->progress;
     const auto u = [](std::int64_t v) { return v > 0 ? static_cast<std::uint64_t>(v) : 0u; };
     if (c.dlNow.load() == u(dlNow) && c.dlTotal.load() == u(dlTotal) && c.ulNow.load() == u(ulNow) &&
@@ -119,9 +120,10 @@ int HttpClient::OnProgress(void* user, std::int64_t dlTotal, std::int64_t dlNow,
     c.ulNow = u(ulNow);
     c.ulTotal = u(ulTotal);
     if (!c.posted.exchange(true)) {
-        t->queue->Post([req = t->request, cell = t->progress] {
+        t->queue->Post([weak = t->request, cell = t->progress] {
             cell->posted = false;
-            req->ApplyProgress(cell->dlNow, cell->dlTotal, cell->ulNow, cell->ulTotal);
+            auto req = weak.lock();
+            if (req) req->ApplyProgress(cell->dlNow, cell->dlTotal, cell->ulNow, cell->ulTotal);
         });
     }
     return 0;
@@ -299,10 +301,12 @@ HttpClient::Outcome HttpClient::Finish(Transfer& t, int curlCode) {
 void HttpClient::PostCompletion(MainThreadQueue& q, std::unique_ptr<Transfer> t, int rc) {
     Outcome r = Finish(*t, rc);
     const auto& cell = *t->progress;
-    q.Post([req = t->request, r = std::move(r), body = std::move(t->body), path = t->spec->downloadPath,
+    if (t->request.expired()) return;  // nobody is waiting any more
+    q.Post([weak = t->request, r = std::move(r), body = std::move(t->body), path = t->spec->downloadPath,
             dl = cell.dlNow.load(), dlTotal = cell.dlTotal.load(), ul = cell.ulNow.load(),
             ulTotal = cell.ulTotal.load()]() mutable {
-        if (req->IsDone()) return;  // cancelled on the main thread meanwhile
+        auto req = weak.lock();
+        if (!req || req->IsDone()) return;  // dropped, or cancelled on the main thread meanwhile
         req->code_ = r.code;
         req->newConnections_ = r.newConnections;
         req->contentType_ = std::move(r.contentType);
@@ -350,7 +354,7 @@ void HttpClient::WorkerMain() {
         }
         // Cancelled (or shutting down): drop at once rather than waiting for a progress call.
         for (auto it = active.begin(); it != active.end();) {
-            if (stop || it->second->cancel->load()) {
+            if (stop || it->second->cancel->load() || it->second->request.expired()) {
                 curl_multi_remove_handle(multi, it->first);
                 auto t = std::move(it->second);
                 it = active.erase(it);
@@ -499,7 +503,8 @@ HttpResult HttpClient::Blocking(std::shared_ptr<Spec> spec) {
     // A private queue: the progress posts of the shared callbacks land there and are dropped.
     MainThreadQueue local;
     Transfer t;
-    t.request = std::make_shared<HttpRequest>(spec->url);
+    auto holder = std::make_shared<HttpRequest>(spec->url);  // keeps the transfer wanted
+    t.request = holder;
     t.spec = std::move(spec);
     t.cancel = std::make_shared<std::atomic<bool>>(false);
     t.queue = &local;

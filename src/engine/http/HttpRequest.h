@@ -3,7 +3,8 @@
 // HttpClient's worker thread never touches this object: it posts progress and the result
 // through the MainThreadQueue, so every field here changes on the main thread, and never in the
 // frame that started the request.
-// Main thread only (including Cancel and the hooks).
+// Dropping every reference to a request disposes of it: its transfer is stopped and nothing is
+// delivered. Main thread only (including Cancel and the hooks).
 #pragma once
 
 #include <atomic>
