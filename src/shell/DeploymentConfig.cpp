@@ -74,9 +74,13 @@ void Apply(const Target& t, const nlohmann::json& v) {
 }  // namespace
 
 ConfigResult ApplyText(const std::string& jsonText, const std::string& sourceName) {
-    const auto doc = nlohmann::json::parse(jsonText, nullptr, false);
-    if (doc.is_discarded()) return {false, sourceName + ": not valid JSON"};
-    if (!doc.is_object()) return {false, sourceName + ": the top level must be an object"};
+    const auto top = nlohmann::json::parse(jsonText, nullptr, false);
+    if (top.is_discarded()) return {false, sourceName + ": not valid JSON"};
+    if (!top.is_object()) return {false, sourceName + ": the top level must be an object"};
+    // The file is shared with the player's own settings: ours live under "AppConst".
+    if (!top.contains("AppConst")) return {};
+    const auto& doc = top["AppConst"];
+    if (!doc.is_object()) return {false, sourceName + ": \"AppConst\" must be an object"};
     std::vector<std::pair<const Target*, const nlohmann::json*>> todo;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const std::string& key = it.key();

@@ -14,8 +14,9 @@ struct ConfigResult {
 
 namespace DeploymentConfig {
 
-// Applies a JSON object text: every key must be a known setting (see docs/configuration.md)
-// with a value of its type. On any error nothing is applied.
+// Applies the "AppConst" object of a JSON configuration text (other top-level keys belong to
+// the player and are left alone): every key in it must be a known setting (see
+// docs/configuration.md) with a value of its type. On any error nothing is applied.
 ConfigResult ApplyText(const std::string& jsonText, const std::string& sourceName);
 // Reads the file and applies it. A missing file is an error.
 ConfigResult ApplyFile(const std::string& path);

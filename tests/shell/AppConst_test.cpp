@@ -34,7 +34,7 @@ TEST_F(AppConstTest, DefaultsAndComputedValues) {
 
 TEST_F(AppConstTest, ConfigurationFileAppliesKnownSettings) {
     const auto r = DeploymentConfig::ApplyText(
-        R"({"_comment":"x","hotfileUrl":"https://cfg.example/HotUrl.json","UpdateMode":false,"checkType":3,"AB_Offset":0})",
+        R"({"platform":"Android","AppConst":{"_comment":"x","hotfileUrl":"https://cfg.example/HotUrl.json","UpdateMode":false,"checkType":3,"AB_Offset":0}})",
         "dev.json");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(AppConst::hotfileUrl, "https://cfg.example/HotUrl.json");
@@ -47,12 +47,13 @@ TEST_F(AppConstTest, BadConfigurationAppliesNothingAndNamesTheProblem) {
     struct Case { const char* text; const char* expect; } cases[] = {
         {"{", "not valid JSON"},
         {"[1]", "top level"},
-        {R"({"UpdateMode":false,"hotfileurl":"x"})", "unknown setting \"hotfileurl\""},
-        {R"({"UpdateMode":false,"checkType":"3"})", "\"checkType\" expects an integer"},
-        {R"({"UpdateMode":false,"checkType":4294967296})", "32-bit"},
-        {R"({"UpdateMode":false,"AB_Offset":-1})", "non-negative"},
-        {R"({"UpdateMode":1})", "true or false"},
-        {R"({"UpdateMode":false,"CheckWebUrl":5})", "expects a text"},
+        {R"({"AppConst":[]})", "must be an object"},
+        {R"({"AppConst":{"UpdateMode":false,"hotfileurl":"x"}})", "unknown setting \"hotfileurl\""},
+        {R"({"AppConst":{"UpdateMode":false,"checkType":"3"}})", "\"checkType\" expects an integer"},
+        {R"({"AppConst":{"UpdateMode":false,"checkType":4294967296}})", "32-bit"},
+        {R"({"AppConst":{"UpdateMode":false,"AB_Offset":-1}})", "non-negative"},
+        {R"({"AppConst":{"UpdateMode":1}})", "true or false"},
+        {R"({"AppConst":{"UpdateMode":false,"CheckWebUrl":5}})", "expects a text"},
     };
     for (const auto& c : cases) {
         const auto r = DeploymentConfig::ApplyText(c.text, "bad.json");
@@ -63,6 +64,7 @@ TEST_F(AppConstTest, BadConfigurationAppliesNothingAndNamesTheProblem) {
         EXPECT_EQ(AppConst::checkType, 1);
     }
     EXPECT_FALSE(DeploymentConfig::ApplyFile((root / "none.json").string()).ok);
+    EXPECT_TRUE(DeploymentConfig::ApplyText(R"({"frames":3})", "player-only.json").ok);  // nothing of ours
 }
 
 TEST_F(AppConstTest, ShippedDevelopmentConfigurationLoads) {
