@@ -68,7 +68,9 @@ std::int64_t ToInt64(lua_State* L, int idx, const FD* f, double lo, double hi) {
         const char* s = lua_tolstring(L, idx, &n);
         std::int64_t v;
         if (!detail::ParseInt64({s, n}, v)) FieldError(f, "integer string expected, got '" + std::string(s, n) + "'");
-        if (static_cast<double>(v) < lo || static_cast<double>(v) >= hi) FieldError(f, "value out of range");
+        // Compare as integers: converting INT64_MAX to double rounds it up to 2^63.
+        const bool is32 = hi <= 2147483648.0;
+        if (is32 && (v < static_cast<std::int64_t>(lo) || v >= static_cast<std::int64_t>(hi))) FieldError(f, "value out of range");
         return v;
     }
     if (lua_type(L, idx) != LUA_TNUMBER) FieldError(f, std::string("integer expected, got ") + luaL_typename(L, idx));
@@ -84,7 +86,7 @@ std::uint64_t ToUInt64(lua_State* L, int idx, const FD* f, double hi) {
         const char* s = lua_tolstring(L, idx, &n);
         std::uint64_t v;
         if (!detail::ParseUInt64({s, n}, v)) FieldError(f, "unsigned integer string expected, got '" + std::string(s, n) + "'");
-        if (static_cast<double>(v) >= hi && hi < 1.8e19) FieldError(f, "value out of range");
+        if (hi <= 4294967296.0 && v >= static_cast<std::uint64_t>(hi)) FieldError(f, "value out of range");
         return v;
     }
     if (lua_type(L, idx) != LUA_TNUMBER) FieldError(f, std::string("integer expected, got ") + luaL_typename(L, idx));

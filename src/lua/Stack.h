@@ -313,8 +313,9 @@ struct Value<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
             detail::ThrowExpected(L, i, "integer");
         double d = std::trunc(lua_tonumber(L, i));
         // Compare against the range as doubles; 2^63 and 2^64 are exact doubles.
-        constexpr double lo = std::is_signed_v<T> ? -std::ldexp(1.0, int(sizeof(T) * 8 - 1)) : 0.0;
-        constexpr double hi = std::ldexp(1.0, int(sizeof(T) * 8 - (std::is_signed_v<T> ? 1 : 0)));
+        constexpr int kBits = int(sizeof(T) * 8) - (std::is_signed_v<T> ? 1 : 0);
+        constexpr double hi = kBits == 64 ? 18446744073709551616.0 : static_cast<double>(std::uint64_t(1) << kBits);
+        constexpr double lo = std::is_signed_v<T> ? -hi : 0.0;
         if (!(d >= lo && d < hi)) {
             char buf[64];
             snprintf(buf, sizeof buf, "number %.17g out of range", lua_tonumber(L, i));

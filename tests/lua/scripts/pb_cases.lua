@@ -35,6 +35,18 @@ function C.round_trip()
   T.eq(pb.load(DESC), true, "loading the same set again")
 end
 
+function C.int64_extremes_round_trip()
+  load()
+  for _, v in ipairs({ "9223372036854775807", "-9223372036854775808" }) do
+    local p = pb.decode("demo.Player", pb.encode("demo.Player", { balance = v }))
+    T.eq(p.balance, v, "int64 extreme")
+  end
+  local p = pb.decode("demo.Player", pb.encode("demo.Player", { id = "18446744073709551615", scores = { 2147483647, -2147483648 } }))
+  T.eq(p.scores[2], -2147483648, "int32 min")
+  T.raises(function() pb.encode("demo.Player", { balance = "9223372036854775808" }) end, "integer string expected")
+  T.raises(function() pb.encode("demo.Player", { scores = { "2147483648" } }) end, "out of range")
+end
+
 function C.errors()
   load()
   T.raises(function() pb.encode("demo.Nope", {}) end, "pb.encode", "unknown message type 'demo.Nope'")
