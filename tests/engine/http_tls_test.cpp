@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "engine/http/CertificateChecks.h"
 #include "engine/http/HttpClient.h"
 #include "support/http_test_util.h"
 
@@ -128,4 +129,48 @@ TEST(HttpTls, ExpiredCertificateIsRefusedEvenWhenTrusted) {
     auto r = Fetch(q, client, server.Url("localhost"));
     EXPECT_TRUE(r->IsError());
     EXPECT_NE(r->Error().find("expired"), std::string::npos) << r->Error();
+}
+
+TEST(HttpTls, InstalledChecksCanRefuseButNeverAccept) {
+    qbtest::TempDir dir;
+    TlsServer server(dir, "hook", 2);
+    ASSERT_TRUE(server.Made());
+    engine::MainThreadQueue q;
+    HttpClientOptions o;
+    o.caFile = server.Cert();
+    std::atomic<int> seen{0};
+    std::string subject;
+    std::vector<std::string> names;
+    ASSERT_TRUE(CertificateChecks::Install("test.pin", [&](const PeerCertificate& c) {
+        ++seen;
+        subject = c.subject;
+        names = c.dnsNames;
+        return c.sha256.size() == 64;
+    }));
+    EXPECT_FALSE(CertificateChecks::Install("test.pin", [](const PeerCertificate&) { return false; }));  // first kept
+    {
+        HttpClient client(q, o);
+        auto ok = Fetch(q, client, server.Url("localhost"));
+        EXPECT_FALSE(ok->IsError()) << ok->Error();
+        EXPECT_EQ(seen.load(), 1);
+        EXPECT_EQ(subject, "/CN=localhost");
+        EXPECT_EQ(names, std::vector<std::string>{"localhost"});
+    }
+    ASSERT_TRUE(CertificateChecks::Install("test.refuse", [](const PeerCertificate&) { return false; }));
+    {
+        HttpClient client(q, o);
+        auto refused = Fetch(q, client, server.Url("localhost"));
+        EXPECT_TRUE(refused->IsError());
+        EXPECT_NE(refused->Error().find("application verification failure"), std::string::npos) << refused->Error();
+    }
+    CertificateChecks::Uninstall("test.refuse");
+    CertificateChecks::Install("test.accept", [](const PeerCertificate&) { return true; });
+    {
+        HttpClient standard(q);  // no CA configured: an accepting check cannot override that
+        auto refused = Fetch(q, standard, server.Url("localhost"));
+        EXPECT_TRUE(refused->IsError());
+    }
+    CertificateChecks::Uninstall("test.accept");
+    CertificateChecks::Uninstall("test.pin");
+    EXPECT_TRUE(CertificateChecks::Empty());
 }

@@ -7,13 +7,18 @@
 #include "engine/http/HttpClient.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <ctime>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <type_traits>
+
+#include "engine/http/CertificateChecks.h"
 
 namespace engine::http {
 
@@ -162,6 +167,53 @@ void HttpRequest::Cancel() {
     Complete();
 }
 
+namespace {
+
+// Runs after OpenSSL's own verdict on each certificate of the chain; only the server's own
+// certificate (depth 0) that OpenSSL accepted is shown to the installed checks.
+int VerifyWithChecks(int preverifyOk, X509_STORE_CTX* store) {
+    if (!preverifyOk || X509_STORE_CTX_get_error_depth(store) != 0 || CertificateChecks::Empty()) return preverifyOk;
+    X509* cert = X509_STORE_CTX_get_current_cert(store);
+    if (!cert) return preverifyOk;
+    PeerCertificate info;
+    char buf[1024];
+    if (X509_NAME_oneline(X509_get_subject_name(cert), buf, sizeof buf)) info.subject = buf;
+    if (X509_NAME_oneline(X509_get_issuer_name(cert), buf, sizeof buf)) info.issuer = buf;
+    if (auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr))) {
+        for (int i = 0; i < sk_GENERAL_NAME_num(names); ++i) {
+            const GENERAL_NAME* n = sk_GENERAL_NAME_value(names, i);
+            if (n->type != GEN_DNS) continue;
+            const unsigned char* d = ASN1_STRING_get0_data(n->d.dNSName);
+            info.dnsNames.emplace_back(reinterpret_cast<const char*>(d),
+                                       static_cast<std::size_t>(ASN1_STRING_length(n->d.dNSName)));
+        }
+        GENERAL_NAMES_free(names);
+    }
+    std::tm tm{};
+    if (ASN1_TIME_to_tm(X509_get0_notBefore(cert), &tm) == 1) info.notBefore = timegm(&tm);
+    if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &tm) == 1) info.notAfter = timegm(&tm);
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int mdLen = 0;
+    if (X509_digest(cert, EVP_sha256(), md, &mdLen) == 1) {
+        static const char* hex = "0123456789abcdef";
+        for (unsigned int i = 0; i < mdLen; ++i) {
+            info.sha256 += hex[md[i] >> 4];
+            info.sha256 += hex[md[i] & 15];
+        }
+    }
+    if (CertificateChecks::Accepts(info)) return 1;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+    return 0;
+}
+
+CURLcode OnSslContext(CURL*, void* sslCtx, void*) {
+    // Keeps verification on; only adds our callback behind OpenSSL's checks.
+    SSL_CTX_set_verify(static_cast<SSL_CTX*>(sslCtx), SSL_VERIFY_PEER, &VerifyWithChecks);
+    return CURLE_OK;
+}
+
+}  // namespace
+
 // Applies everything a Spec asks for to an easy handle. False with t.setupError on a fault
 // found before any byte is sent (unreadable upload file, unwritable download path).
 bool HttpClient::Configure(Transfer& t, const HttpClientOptions& o) {
@@ -188,6 +240,7 @@ bool HttpClient::Configure(Transfer& t, const HttpClientOptions& o) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!o.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caFile.c_str());
     if (!o.caPath.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, o.caPath.c_str());
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
