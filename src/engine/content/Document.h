@@ -31,8 +31,10 @@ struct FieldSchema {
     FieldKind kind = FieldKind::Float;
     FieldSchemaPtr element;                   // List: the schema of every item
     std::vector<StructMemberSchema> members;  // Struct: the members a record may have
+    std::vector<std::string> enumValues;      // String: when not empty, the only texts allowed
 
     static FieldSchemaPtr Of(FieldKind kind);
+    static FieldSchemaPtr EnumOf(std::vector<std::string> values);
     static FieldSchemaPtr ListOf(FieldSchemaPtr element);
     static FieldSchemaPtr StructOf(std::vector<StructMemberSchema> members);
     const FieldSchema* Member(std::string_view name) const;

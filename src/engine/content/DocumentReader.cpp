@@ -46,6 +46,13 @@ FieldSchemaPtr FieldSchema::Of(FieldKind kind) {
     return s;
 }
 
+FieldSchemaPtr FieldSchema::EnumOf(std::vector<std::string> values) {
+    auto s = std::make_shared<FieldSchema>();
+    s->kind = FieldKind::String;
+    s->enumValues = std::move(values);
+    return s;
+}
+
 FieldSchemaPtr FieldSchema::ListOf(FieldSchemaPtr element) {
     auto s = std::make_shared<FieldSchema>();
     s->kind = FieldKind::List;
@@ -315,7 +322,20 @@ private:
             break;
         case FieldKind::Int: v.data = Integer(j, path); break;
         case FieldKind::Float: v.data = static_cast<double>(Number(j, path)); break;
-        case FieldKind::String: v.data = String(j, path, "value"); break;
+        case FieldKind::String: {
+            std::string text = String(j, path, "value");
+            if (!schema.enumValues.empty()) {
+                bool ok = false;
+                std::string allowed;
+                for (const std::string& e : schema.enumValues) {
+                    ok = ok || e == text;
+                    allowed += (allowed.empty() ? "\"" : ", \"") + e + "\"";
+                }
+                if (!ok) Fail(path, "\"" + text + "\" is not one of " + allowed);
+            }
+            v.data = std::move(text);
+            break;
+        }
         case FieldKind::Vector2: v.data = Vector(j, 2, path); break;
         case FieldKind::Vector3: v.data = Vector(j, 3, path); break;
         case FieldKind::Vector4: v.data = Vector(j, 4, path); break;
@@ -519,7 +539,9 @@ private:
             r.anchoredPosition = OptVector(*it, "anchoredPosition", 2, rp, r.anchoredPosition);
             o.rect = r;
         }
-        std::vector<std::string> types;
+        // Every object has a transform; one with "rect" has a rectangle transform.
+        std::vector<std::string> types{"engine.Transform"};
+        if (o.rect) types.emplace_back("engine.RectTransform");
         if (auto it = j.find("components"); it != j.end()) {
             const std::string cp = Join(path, "components");
             if (!it->is_array()) Fail(cp, "\"components\" must be an array");

@@ -1,0 +1,51 @@
+// Camera: the headless camera a canvas renders through and pointer events are projected with.
+// State only (projection, viewport rectangle, clear settings, target); the matrices are computed
+// from it. "Main camera" is the first enabled camera tagged "MainCamera". Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/image/Texture.h"
+
+namespace engine {
+
+class Camera : public Behaviour {
+public:
+    enum class ClearFlags { Skybox, SolidColor, Depth, Nothing };
+
+    // Normalised viewport rectangle (0..1 of the screen).
+    Rect rect{0, 0, 1, 1};
+    bool orthographic = false;
+    float orthographicSize = 5.f;
+    float fieldOfView = 60.f;
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.f;
+    float depth = 0.f;
+    int cullingMask = -1;
+    ClearFlags clearFlags = ClearFlags::Skybox;
+    Color backgroundColor{0.19f, 0.3f, 0.47f, 0.f};
+    std::shared_ptr<image::Texture> targetTexture;
+    // 0: screen width / height of the pixel rectangle.
+    float aspectOverride = 0.f;
+
+    // The viewport in screen pixels.
+    Rect PixelRect() const;
+    float Aspect() const;
+    void ResetAspect() { aspectOverride = 0.f; }
+    Matrix4x4 ProjectionMatrix() const;
+    Matrix4x4 WorldToCameraMatrix() const;
+    // Screen pixels <-> world. z of the screen point is the distance from the camera.
+    Vector3 ScreenToWorldPoint(Vector3 screen) const;
+    Vector3 WorldToScreenPoint(Vector3 world) const;
+    // Copies projection settings from another camera (orthographic flag and size, field of view,
+    // clip planes, aspect).
+    void CopyFrom(const Camera& other);
+
+    static Camera* Main(const Engine& engine);
+
+protected:
+    std::unique_ptr<Component> Clone() const override { return CloneAs(*this); }
+};
+
+}  // namespace engine
