@@ -532,6 +532,19 @@ static void OpenClassImpl(lua_State* L, ClassInfo* cls, const std::string& name,
     if (global) {
         std::string leaf;
         PushNamespaceTable(L, name, &leaf);
+        // A plain table already at this name holds functions declared under the class's name
+        // before the class itself (Binder::Function, nested classes): the class table adopts them.
+        lua_pushlstring(L, leaf.data(), leaf.size());
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2) != 0) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, ct);
+            }
+        }
+        lua_pop(L, 1);
         lua_pushlstring(L, leaf.data(), leaf.size());
         lua_pushvalue(L, ct);
         lua_rawset(L, -3);

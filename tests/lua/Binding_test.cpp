@@ -102,6 +102,10 @@ int gCallbackCalls = 0;
 
 enum class Color { Red = 1, Green = 2 };
 
+struct Late {
+    int v = 3;
+};
+
 struct Vec2 {
     double x = 0, y = 0;
 };
@@ -154,6 +158,9 @@ void Declare(lua::Binder& b) {
         return called;
     });
     b.Function("Test.ReleaseCallback", [] { gCallback.Release(); });
+
+    b.Function("Test.Late.Early", [] { return "early"; });  // before its class opens
+    b.Class<Late>("Test.Late").New<>().ReadOnly("v", &Late::v);
 
     b.Enum<Color>("Test.Color").Value("Red", Color::Red).Value("Green", Color::Green);
     b.Function("Test.ColorName", [](Color c) { return c == Color::Red ? "red" : "green"; });

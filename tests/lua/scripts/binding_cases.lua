@@ -127,6 +127,11 @@ function C.callback_error_is_contained()
   Test.SetCallback(nil)
 end
 
+function C.functions_declared_before_their_class()
+  T.eq(Test.Late.Early(), "early", "adopted by the class table")
+  T.eq(Test.Late.New().v, 3, "class members")
+end
+
 function C.enums()
   T.eq(Test.Color.Red, 1, "value")
   T.eq(Test.ColorName(Test.Color.Green), "green", "enum parameter")
