@@ -21,7 +21,7 @@ ByteBufferCore::ByteBufferCore(const char* className, Bytes data)
 }
 
 void ByteBufferCore::Fail(const char* op, const std::string& why) const {
-    throw WireError(std::string(className_) + "." + op + ": " + why);
+    throw WireError(std::string(className_) + "." + op, why);
 }
 
 void ByteBufferCore::Close() {

@@ -15,7 +15,7 @@ BytesHelper::BytesHelper(std::vector<std::uint8_t> srcBytes, int startIndex) : s
 }
 
 void BytesHelper::Fail(const char* op, const std::string& why) const {
-    throw WireError(std::string("BytesHelper.") + op + ": " + why);
+    throw WireError(std::string("BytesHelper.") + op, why);
 }
 
 std::span<const std::uint8_t> BytesHelper::Take(const char* op, std::size_t n) {

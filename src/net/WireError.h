@@ -3,15 +3,24 @@
 // one of these; nothing here is undefined behaviour. The Lua surface turns them into Lua errors.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
 namespace net {
 
-// Any malformed or out-of-range use of a buffer, cursor, field or cipher step.
+// Any malformed or out-of-range use of a buffer, cursor, field or cipher step. what() is
+// "Where.Call: reason"; why() is the reason alone, for callers (the Lua surface) that name the
+// call themselves.
 class WireError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit WireError(const std::string& message) : std::runtime_error(message), whyAt_(0) {}
+    WireError(const std::string& where, const std::string& why)
+        : std::runtime_error(where + ": " + why), whyAt_(where.size() + 2) {}
+    const char* why() const noexcept { return what() + whyAt_; }
+
+private:
+    std::size_t whyAt_;
 };
 
 // A received or outgoing packet that cannot be framed. The socket code closes the link on it.

@@ -16,6 +16,7 @@ local function raises(fn, ...)
       error(string.format("error %q does not contain %q", err, fragment), 2)
     end
   end
+  return err
 end
 
 local function hex(s)
@@ -104,7 +105,9 @@ function C.large_64_bit_values()
 end
 
 function C.every_read_past_the_end_raises()
-  raises(function() ByteBuffer.New(""):ReadByte() end, "ByteBuffer.ReadByte", "past the end")
+  local err = raises(function() ByteBuffer.New(""):ReadByte() end,
+    "ByteBuffer.ReadByte: reading 1 bytes at position 0 of 0 goes past the end")
+  eq(select(2, err:gsub("ByteBuffer.ReadByte", "")), 1, "the call is named once")
   local reads = {
     "ReadShort", "ReadUInt16", "ReadInt", "ReadInt32", "ReadUInt32", "ReadLong",
     "ReadInt64", "ReadUInt64", "ReadFloat", "ReadFloat32", "ReadDouble", "ReadString", "ReadBytes",
