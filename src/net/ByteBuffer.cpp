@@ -241,6 +241,12 @@ Bytes ByteBufferCore::ReadBytes(std::uint16_t len) {
 ByteBuffer::ByteBuffer() : ByteBufferCore("ByteBuffer") {}
 ByteBuffer::ByteBuffer(Bytes data) : ByteBufferCore("ByteBuffer", std::move(data)) {}
 
+ByteBuffer ByteBuffer::HoldingString(std::string_view utf8) {
+    ByteBuffer w;
+    w.WriteString(utf8);
+    return ByteBuffer(w.ToBytes());
+}
+
 void ByteBuffer::WriteFloat(float v) { PutU32("WriteFloat", std::bit_cast<std::uint32_t>(v), false); }
 void ByteBuffer::WriteDouble(double v) { PutU64("WriteDouble", std::bit_cast<std::uint64_t>(v), false); }
 void ByteBuffer::WriteBytes(std::uint32_t len, std::string_view utf8) { WriteFixedText("WriteBytes", len, utf8); }

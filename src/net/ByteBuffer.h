@@ -103,6 +103,9 @@ class ByteBuffer : public ByteBufferCore {
 public:
     ByteBuffer();                   // for writing
     explicit ByteBuffer(Bytes data);  // for reading `data`
+    // A buffer for reading that holds `text` as WriteString writes it: what a script socket
+    // event hands the scripts as its reason text.
+    static ByteBuffer HoldingString(std::string_view utf8);
 
     using ByteBufferCore::WriteBytes;
     void WriteFloat(float v);

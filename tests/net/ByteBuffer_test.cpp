@@ -199,6 +199,13 @@ TEST(ByteBuffer, ModesAndClose) {
     EXPECT_THROW(w.Flush(), net::WireError);
 }
 
+TEST(ByteBuffer, HoldingStringIsReadableAsOneString) {
+    ByteBuffer b = ByteBuffer::HoldingString("\xE6\x95\xB0\xE6\x8D\xAE\xE9\x94\x99\xE8\xAF\xAF");
+    EXPECT_FALSE(b.IsWriter());
+    EXPECT_EQ(b.ReadString(), "\xE6\x95\xB0\xE6\x8D\xAE\xE9\x94\x99\xE8\xAF\xAF");
+    EXPECT_EQ(b.Remaining(), 0u);
+}
+
 TEST(ByteBuffer, GrowthIsBounded) {
     ByteBuffer b;
     EXPECT_THROW(b.WriteBytes(0xFFFFFFFFu, "a"), net::WireError);
