@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "protocol/Message.h"
 #include "protocol/ProtoConstants.h"
 
 namespace protocol::CMD_BlackJack {
@@ -115,5 +116,12 @@ QB_PROTO_ENUM(enPlayerNormalOperate, QB_ENUM_enPlayerNormalOperate)
 QB_PROTO_ENUM(enGameEndType, QB_ENUM_enGameEndType)
 QB_PROTO_ENUM(enPlayerWin, QB_ENUM_enPlayerWin)
 QB_PROTO_ENUM(eCHEAT_WIN_LOST, QB_ENUM_eCHEAT_WIN_LOST)
+
+// The records read by their constructors and written by GetBytes (layouts in the catalog).
+QB_PROTO_MESSAGE(CMD_BlackJack, CMD_SC_CHIP_LIST)
+QB_PROTO_MESSAGE(CMD_BlackJack, CMD_SC_DEAL_POKER)
+QB_PROTO_MESSAGE(CMD_BlackJack, CMD_SC_GAME_END)
+QB_PROTO_MESSAGE(CMD_BlackJack, stServerPlayerData)
+QB_PROTO_MESSAGE(CMD_BlackJack, CMD_SC_GAME_FREE)
 
 }  // namespace protocol::CMD_BlackJack

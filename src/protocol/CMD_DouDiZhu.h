@@ -1,6 +1,7 @@
 // CMD_DouDiZhu: the DouDiZhu game's sub ids and constants.
 #pragma once
 
+#include "protocol/Message.h"
 #include "protocol/ProtoConstants.h"
 
 namespace protocol::CMD_DouDiZhu {
@@ -35,5 +36,13 @@ namespace protocol::CMD_DouDiZhu {
     X(SUB_C_CANCEL_SYS_OPT, 18)
 
 QB_CMD_DOUDIZHU_CONSTANTS(QB_PROTO_DECLARE)
+
+// The records read by their constructors and written by GetBytes (layouts in the catalog).
+QB_PROTO_MESSAGE(CMD_DouDiZhu, CMD_S_LandScore)
+QB_PROTO_MESSAGE(CMD_DouDiZhu, CMD_S_SendAllCard)
+QB_PROTO_MESSAGE(CMD_DouDiZhu, CMD_S_GameEnd)
+QB_PROTO_MESSAGE(CMD_DouDiZhu, CMD_S_StatusFree)
+QB_PROTO_MESSAGE(CMD_DouDiZhu, CMD_S_StatusScore)
+QB_PROTO_MESSAGE(CMD_DouDiZhu, CMD_S_StatusPlay)
 
 }  // namespace protocol::CMD_DouDiZhu

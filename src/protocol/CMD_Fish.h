@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "protocol/Message.h"
 #include "protocol/ProtoConstants.h"
 
 namespace protocol::CMD_Fish {
@@ -65,5 +66,13 @@ QB_PROTO_ENUM(BulletKind, QB_ENUM_BulletKind)
 // CMD_C_CatchFish (ProtocolSettings).
 std::uint16_t FIRE_CODE();
 std::uint16_t CATCH_FISH_CODE();
+
+// The records read by their constructors and written by GetBytes (layouts in the catalog).
+QB_PROTO_MESSAGE(CMD_Fish, CMD_S_GameStatus)
+QB_PROTO_MESSAGE(CMD_Fish, CMD_S_GameConfig)
+QB_PROTO_MESSAGE(CMD_Fish, CMD_S_FishTrace)
+QB_PROTO_MESSAGE(CMD_Fish, CMD_S_SwitchScene)
+QB_PROTO_MESSAGE(CMD_Fish, CMD_S_CatchSweepFishResult)
+QB_PROTO_MESSAGE(CMD_Fish, CMD_C_CatchSweepFish)
 
 }  // namespace protocol::CMD_Fish

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "protocol/Message.h"
 #include "protocol/ProtoConstants.h"
 
 namespace protocol::CMD_Shuihuzhuan {
@@ -62,5 +63,14 @@ inline constexpr std::uint8_t C_IMG_LIST[D_LINE_COUNT][D_COL_COUNT] = {
 // The symbol id at each of the 24 bonus-wheel positions.
 inline constexpr std::uint8_t C_MARY_IMG[D_MARY_TOTAL_COUNT] = {9, 5, 7, 1, 8, 6, 9, 3, 5, 7, 8, 2,
                                                                 9, 4, 6, 8, 5, 3, 9, 4, 7, 8, 6, 2};
+
+// The records read by their constructors and written by GetBytes (layouts in the catalog).
+QB_PROTO_MESSAGE(CMD_Shuihuzhuan, CMD_CS_CHIP)
+QB_PROTO_MESSAGE(CMD_Shuihuzhuan, CMD_CS_TIME_OR_GET)
+QB_PROTO_MESSAGE(CMD_Shuihuzhuan, CMD_CS_BIG_OR_SMA)
+QB_PROTO_MESSAGE(CMD_Shuihuzhuan, CMD_SC_GAME_SCENE)
+QB_PROTO_MESSAGE(CMD_Shuihuzhuan, CMD_SC_MAIN_RESULT)
+QB_PROTO_MESSAGE(CMD_Shuihuzhuan, CMD_SC_MARY_RESULT)
+QB_PROTO_MESSAGE(CMD_Shuihuzhuan, CMD_SC_BIG_OR_SMA_RESULT)
 
 }  // namespace protocol::CMD_Shuihuzhuan

@@ -35,3 +35,12 @@ private:
 };
 
 }  // namespace protocol
+
+// A named record class over Message, for the structures a game reads by its constructor or
+// writes with GetBytes:  CMD_Fish::CMD_S_FishTrace trace(payload);  trace["init_pos"][0]["x"].
+#define QB_PROTO_MESSAGE(NS, Name)                                                              \
+    struct Name : ::protocol::Message {                                                         \
+        Name() : Message(#NS "." #Name) {}                                                      \
+        explicit Name(std::span<const std::uint8_t> payload) : Message(#NS "." #Name, payload) {} \
+    };
+

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "protocol/Catalog.h"
+#include "protocol/CMD_BlackJack.h"
+#include "protocol/CMD_DouDiZhu.h"
+#include "protocol/CMD_Fish.h"
+#include "protocol/CMD_Shuihuzhuan.h"
 #include "protocol/Message.h"
 
 using net::Value;
@@ -125,4 +129,17 @@ TEST(CMD_ShowHand, OptIsEightBytesWithThreeFillBytes) {
     opt.Set("cbOptType", Value::UInt(8));   // OPT_SHOW_HAND
     EXPECT_EQ(opt.GetBytes(), (std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0}));
     EXPECT_EQ(Catalog::Instance().Get("tagCMD_C_OPT").OffsetOf("cbOptType"), 4u);
+}
+
+TEST(GameRecords, NamedRecordClassesReadAndWriteTheirLayouts) {
+    std::vector<std::uint8_t> b(65, 0);
+    b[0] = 2;
+    b[62] = 0x4E;
+    const protocol::CMD_DouDiZhu::CMD_S_SendAllCard all(b);
+    EXPECT_EQ(all["wCurrentUser"], Value::UInt(2));
+    EXPECT_EQ(all["bBackCardData"][0], Value::UInt(0x4E));
+    EXPECT_THROW(protocol::CMD_DouDiZhu::CMD_S_SendAllCard(std::span(b).first(64)), net::LayoutError);
+    EXPECT_EQ(protocol::CMD_Shuihuzhuan::CMD_CS_TIME_OR_GET().GetBytes(), std::vector<std::uint8_t>(4, 0));
+    EXPECT_EQ(protocol::CMD_Fish::CMD_C_CatchSweepFish().GetBytes().size(), 1212u);
+    EXPECT_EQ(protocol::CMD_BlackJack::CMD_SC_GAME_END().Layout().Size(), 184u);
 }
