@@ -26,6 +26,7 @@ SettingsStore::~SettingsStore() { Close(); }
 bool SettingsStore::Exec(const char* sql, std::string& error) {
     char* msg = nullptr;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+    lastCode_ = rc;
     if (rc != SQLITE_OK) {
         error = msg ? msg : sqlite3_errstr(rc);
         sqlite3_free(msg);
@@ -37,6 +38,7 @@ bool SettingsStore::Exec(const char* sql, std::string& error) {
 bool SettingsStore::OpenFile(const std::string& path, std::string& error) {
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
+    lastCode_ = rc;
     if (rc != SQLITE_OK) {
         error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
@@ -56,7 +58,7 @@ bool SettingsStore::OpenFile(const std::string& path, std::string& error) {
 
 bool SettingsStore::LoadAll(std::string& error) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &st, nullptr) != SQLITE_OK) {
+    if ((lastCode_ = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &st, nullptr)) != SQLITE_OK) {
         error = sqlite3_errmsg(db_);
         return false;
     }
@@ -80,6 +82,7 @@ bool SettingsStore::LoadAll(std::string& error) {
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
+        lastCode_ = rc;
         error = sqlite3_errmsg(db_);
         return false;
     }
@@ -101,8 +104,10 @@ bool SettingsStore::Open(const std::string& path) {
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
     std::string error;
     if (OpenFile(path, error)) return true;
-    // Not a usable database: keep the old bytes aside rather than losing them, start afresh.
-    if (std::filesystem::exists(p, ec)) {
+    // Not a database (or a damaged one): keep the old bytes aside rather than losing them, and
+    // start afresh. Any other failure (permissions, a folder in the way) leaves the path alone.
+    const int code = lastCode_ & 0xff;
+    if ((code == SQLITE_NOTADB || code == SQLITE_CORRUPT) && std::filesystem::is_regular_file(p, ec)) {
         std::string aside = path + ".corrupt";
         std::filesystem::remove(aside, ec);
         std::filesystem::rename(p, aside, ec);

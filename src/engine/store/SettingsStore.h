@@ -27,7 +27,7 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // Opens (creating the file and its folder). A file that is not a readable settings database is
+    // Opens (creating the file and its folder). A file that is not a database, or a damaged one, is
     // moved aside as "<path>.corrupt" and a fresh one is started (logged). Returns false, and keeps
     // working in memory, when the file cannot be used at all. ":memory:" stays in memory.
     bool Open(const std::string& path);
@@ -61,6 +61,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     bool failedWrite_ = false;
+    int lastCode_ = 0;  // SQLite result of the last open step
 };
 
 }  // namespace engine
