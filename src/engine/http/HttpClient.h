@@ -12,7 +12,6 @@
 // complete as cancelled at the next drain.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
