@@ -97,10 +97,12 @@ public:
 
 private:
     Kind kind_ = Kind::Nil;
-    std::int64_t i_ = 0;
-    std::uint64_t u_ = 0;
-    double f_ = 0.0;
-    bool b_ = false;
+    union {   // the scalar of kind_ (Int, UInt, Float, Bool); the others stay unread
+        std::int64_t i_ = 0;
+        std::uint64_t u_;
+        double f_;
+        bool b_;
+    };
     std::string s_;
     std::vector<Value> items_;
     std::vector<Member> members_;

@@ -66,7 +66,8 @@ void DeclareBlackJack(Catalog& c) {
         i32("m_enPlayerOperateState")});
     L.Add("CMD_SC_GAME_FREE", P1, {
         i32("lCellScore"), u8("cbSetCellStatus"), u8("byCurrentOperateChairID"), u8("bHelp1"), u8("bHelp2"),
-        u32("gameRunState"), u32("zjOperateState"), i32("iLeftTime"), i32("iChip").Array(5),
+        // Enumerations with a -1 member: read signed, as the enum values the scripts compare with.
+        i32("gameRunState"), i32("zjOperateState"), i32("iLeftTime"), i32("iChip").Array(5),
         record("serverPlayerData", "stServerPlayerData").Array(6), record("historyScore", "stHistoryScore").Array(GAME_PLAYER)});
 }
 

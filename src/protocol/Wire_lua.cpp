@@ -266,6 +266,7 @@ int Read(lua_State* L) {
             throw net::LayoutError(l.Name() + " has counted fields; read its bytes and use Wire.decode");
         const std::size_t want = l.Size();
         const std::size_t have = buffer->Remaining();
+        if (want > 0xFFFF) throw net::LayoutError(l.Name() + " is too large to read from a byte buffer");
         if (have < want && !o.codec.zeroFillShortInput) {
             // Name the field that does not fit without consuming anything.
             l.Decode(std::vector<std::uint8_t>(have, 0), o.codec);

@@ -143,3 +143,12 @@ TEST(GameRecords, NamedRecordClassesReadAndWriteTheirLayouts) {
     EXPECT_EQ(protocol::CMD_Fish::CMD_C_CatchSweepFish().GetBytes().size(), 1212u);
     EXPECT_EQ(protocol::CMD_BlackJack::CMD_SC_GAME_END().Layout().Size(), 184u);
 }
+
+TEST(CMD_BlackJack, RunStatesReadAsTheirEnumerationValues) {
+    std::vector<std::uint8_t> b(400, 0);
+    for (int i = 8; i < 16; ++i) b[i] = 0xFF;   // gameRunState and zjOperateState: -1 (NULL)
+    const protocol::CMD_BlackJack::CMD_SC_GAME_FREE free(b);
+    EXPECT_EQ(free["gameRunState"],
+              Value::Int(static_cast<int>(protocol::CMD_BlackJack::enGameRunState::E_GAME_RUN_STATE_NULL)));
+    EXPECT_EQ(free["zjOperateState"], Value::Int(-1));
+}
