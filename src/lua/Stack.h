@@ -135,7 +135,7 @@ HolderBox<H>* NewHolderBox(lua_State* L, const ClassInfo* cls, H&& holder) {
     void* mem = lua_newuserdata(L, sizeof(HolderBox<H>));
     auto* b = new (mem) HolderBox<H>{};
     b->cls = cls;
-    new (&b->holder) H(std::move(holder));
+    b->holder = std::move(holder);  // the holder was value-initialised with the box
     if constexpr (!std::is_trivially_destructible_v<H>) b->destroy = &DestroyHolder<H>;
     if (!PushMetatable(L, cls)) {
         lua_pop(L, 1);
