@@ -50,11 +50,13 @@ struct ScriptValue {
     ScriptValue(std::string s) : v(std::move(s)) {}
     ScriptValue(const LuaFunction& f);
     template <class T, std::enable_if_t<std::is_class_v<T>, int> = 0>
-    ScriptValue(T* obj) {
-        if (obj != nullptr) {
-            auto [cls, p] = DynamicClassOf(obj);
-            v = ObjectRef{cls, p};
-        }
+    ScriptValue(T* obj) : v(ObjectStorage(obj)) {}
+
+    template <class T>
+    static Storage ObjectStorage(T* obj) {
+        if (obj == nullptr) return Storage{};
+        auto [cls, p] = DynamicClassOf(obj);
+        return Storage{ObjectRef{cls, p}};
     }
 
     bool IsNil() const { return std::holds_alternative<std::monostate>(v); }
