@@ -1,0 +1,131 @@
+// The real player executable: frame and time limits, a stop signal, errors, all with a clean exit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    int err = -1;  // read end of the child's stderr
+    std::string output;
+};
+
+std::string PlayerPath() {
+    const char* bin = std::getenv("QB_BINARY_DIR");
+    return std::string(bin ? bin : ".") + "/bin/quorbel";
+}
+
+Child Start(std::vector<std::string> args) {
+    Child r;
+    int fds[2];
+    if (::pipe(fds) != 0) return r;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    args.insert(args.begin(), PlayerPath());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&r.pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) r.pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(fds[1]);
+    r.err = fds[0];
+    return r;
+}
+
+// Reads output until `needle` shows up or the pipe closes; bounded so a broken player fails the
+// test instead of hanging it.
+bool ReadUntil(Child& r, const std::string& needle, int timeoutMs = 20000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buf[4096];
+    while (needle.empty() || r.output.find(needle) == std::string::npos) {
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (left <= 0) return false;
+        pollfd p{r.err, POLLIN, 0};
+        if (::poll(&p, 1, left) <= 0) return false;
+        ssize_t n = ::read(r.err, buf, sizeof buf);
+        if (n <= 0) return needle.empty();
+        r.output.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+int Wait(Child& r) {
+    ReadUntil(r, "");
+    ::close(r.err);
+    int status = 0;
+    ::waitpid(r.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("player_test_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::vector<std::string> Folders() {
+        return {"--persistent-data", (dir_ / "pd").string(), "--data", (dir_ / "data").string()};
+    }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(PlayerTest, StopsCleanlyAtAFrameLimit) {
+    auto args = Folders();
+    args.insert(args.end(), {"--frames", "3", "--fps", "0"});
+    Child r = Start(args);
+    ASSERT_GT(r.pid, 0);
+    EXPECT_EQ(Wait(r), 0);
+    EXPECT_NE(r.output.find("first frame on Android"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("3 frames in"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(dir_ / "pd" / "settings.sqlite3"));
+}
+
+TEST_F(PlayerTest, StopsCleanlyOnSigtermAndSigint) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        auto args = Folders();
+        args.insert(args.end(), {"--seconds", "120"});
+        Child r = Start(args);
+        ASSERT_GT(r.pid, 0);
+        ASSERT_TRUE(ReadUntil(r, "first frame")) << r.output;
+        ::kill(r.pid, sig);
+        EXPECT_EQ(Wait(r), 0);
+        EXPECT_NE(r.output.find(" frames in "), std::string::npos) << r.output;  // destroy events ran
+    }
+}
+
+TEST_F(PlayerTest, StopsAtATimeLimitAndRejectsBadOptions) {
+    auto args = Folders();
+    args.insert(args.end(), {"--seconds", "0.2", "--platform", "WindowsPlayer"});
+    Child r = Start(args);
+    EXPECT_EQ(Wait(r), 0);
+    EXPECT_NE(r.output.find("first frame on WindowsPlayer"), std::string::npos) << r.output;
+
+    Child bad = Start({"--frames", "many"});
+    EXPECT_EQ(Wait(bad), 2);
+    EXPECT_NE(bad.output.find("--frames"), std::string::npos);
+    Child help = Start({"--help"});
+    EXPECT_EQ(Wait(help), 0);
+    EXPECT_NE(help.output.find("Usage: quorbel"), std::string::npos);
+}
