@@ -146,6 +146,7 @@ engine::FrameTask UpdateDriver::RunCheck() {
         co_return;
     }
     _localVersionInfo = *local.value;
+    RemoveStaleTemporaries();
     co_await engine::WaitForSeconds{0.5};
 
     co_await HotUrlTask();
@@ -274,6 +275,20 @@ engine::FrameTask UpdateDriver::FilesInCdnTask() {
             engine::Log().Error("update: shipped list ignored: " + shipped.error.Text());
         }
     }
+}
+
+void UpdateDriver::RemoveStaleTemporaries() {
+    // A crash in the middle of an atomic write leaves its temporary file behind; nothing else
+    // writes into the hot data folder while the check starts.
+    const std::string hot = state_.HotDataPath();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(hot, ec)) return;
+    std::size_t removed = efs::RemoveStaleTempFiles(hot);
+    for (auto it = std::filesystem::recursive_directory_iterator(hot, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec)) removed += efs::RemoveStaleTempFiles(it->path());
+    }
+    if (removed) engine::Log().Error("update: removed " + std::to_string(removed) + " unfinished temporary file(s)");
 }
 
 bool UpdateDriver::QuickPathReady() {

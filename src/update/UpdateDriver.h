@@ -164,6 +164,7 @@ private:
     engine::FrameTask BundleTask(std::string name, bool* ok);
     engine::FrameTask FileListTask(std::vector<NamePath> list, std::function<void(bool)> callback);
 
+    void RemoveStaleTemporaries();
     bool QuickPathReady();  // loads manifest and resource list; false: take the full check
     void ComputePending();
     void Fail(const std::string& why);  // "UpdateFaild" ["OnUpdateFailed", why] + breakUpdate

@@ -48,6 +48,9 @@ bool ContentServer::Start(const std::string& host, int port) {
     // One connection may carry every file of a download.
     server_->set_keep_alive_max_count(100000);
     server_->set_keep_alive_timeout(30);
+    // Headers and body go out in separate writes; without this, Nagle's algorithm and the
+    // peer's delayed acknowledgement add some 40 ms to every response.
+    server_->set_tcp_nodelay(true);
     server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         RequestRecord rec{req.path, req.target, req.remote_port, 0};
         std::string rel = req.path.size() > 1 ? req.path.substr(1) : std::string();

@@ -151,14 +151,18 @@ protected:
         driver_ = std::make_unique<update::UpdateDriver>(*owner_, env);
     }
 
-    // Steps frames (0.02 s of virtual time each) until `done`, waiting for real I/O between
-    // frames; fails the test after a generous real-time bound.
+    // Steps frames (`dt` of virtual time each) until `done`. Frames run far faster than real
+    // I/O, so after a frame with nothing queued for the main thread it first waits (briefly,
+    // on the queue itself) for the peer's answer; virtual time then does not run away from
+    // transfers in flight. Fails after a generous real-time bound.
     bool Pump(const std::function<bool()>& done, double dt = 0.02) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        using clk = std::chrono::steady_clock;
+        auto deadline = clk::now() + std::chrono::seconds(60);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (clk::now() > deadline) return false;
             engine_->Step(dt);
-            std::this_thread::yield();
+            auto until = clk::now() + std::chrono::milliseconds(2);
+            while (engine_->MainQueue().Pending() == 0 && clk::now() < until) std::this_thread::yield();
         }
         return true;
     }
