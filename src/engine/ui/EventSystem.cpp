@@ -52,6 +52,8 @@ int PointerIdForMouse() { return -1; }
 
 }  // namespace
 
+void EnsureUIFrameHooks(Engine& engine) { ServiceOf(engine); }
+
 EventSystem::~EventSystem() = default;
 
 void EventSystem::OnDestroy() {

@@ -81,6 +81,10 @@ private:
     std::vector<int> fingersSeen_;
 };
 
+// Installs the engine's UI frame hooks (event pass, then mesh rebuilds in the render phase) once;
+// event systems and graphics call it when they are enabled.
+void EnsureUIFrameHooks(Engine& engine);
+
 // Event delivery helpers (usable by components that forward events).
 namespace events {
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 
 namespace engine::ui {
 
@@ -85,6 +86,11 @@ bool Graphic::Raycast(Vector2 screenPoint, const Camera* eventCamera) const {
 }
 
 void Graphic::SetVerticesDirty() { dirty_ = true; }
+
+void Graphic::OnEnable() {
+    SetVerticesDirty();
+    EnsureUIFrameHooks(GetEngine());
+}
 
 void Graphic::OnPopulateMesh(VertexHelper& vh) {
     vh.Clear();

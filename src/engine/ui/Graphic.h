@@ -83,7 +83,7 @@ public:
     // Rebuilds every dirty graphic of the engine (the render phase calls it).
     static void RebuildDirty(Engine& engine);
 
-    void OnEnable() override { SetVerticesDirty(); }
+    void OnEnable() override;
 
 protected:
     Graphic() = default;
