@@ -21,7 +21,11 @@ test: build-release
 test-asan: build-asan
 	@ctest --preset asan
 
-test-tsan: build-tsan
+# ThreadSanitizer covers the tests labelled `threads`; only those executables are built.
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@targets=$$(ctest --test-dir build/tsan -N -L threads | sed -n 's/^ *Test *#[0-9]*: *//p'); \
+	  cmake --build --preset tsan -j $(JOBS) --target $$targets
 	@ctest --preset tsan
 
 fuzz-smoke: build-fuzz
