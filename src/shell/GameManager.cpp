@@ -94,7 +94,7 @@ void GameManager::Awake() {
     // 6. loading music
     if (auto music = BootHooks::GetLoginMusic()) music(*this);
     // 7. the script behaviour's own creation
-    RootScriptBase::Awake();
+    LuaBehaviour::Awake();
 }
 
 void GameManager::StartLogCapture() {
@@ -125,7 +125,7 @@ void GameManager::OnResourceInited() {
     std::vector<lua::ScriptValue> args;  // built explicitly: GCC 12 misreads a braced temporary here
     args.emplace_back(&GetSceneObject());
     CallMethod("Awake", args);
-    ScriptCall::CallMethod("Network", "Start");
+    ScriptDispatch::CallMethod("Network", "Start");
     CallMethod("OnInitOK");
 }
 
@@ -138,7 +138,10 @@ void GameManager::OnApplicationPause(bool paused) { CallMethod(paused ? "OnStopG
 
 void GameManager::OnDestroy() {
     if (Facade::Instance().Managers().GetManager("NetworkManager") != nullptr)
-        ScriptCall::CallMethod("Network", "Unload");
+        ScriptDispatch::CallMethod("Network", "Unload");
+    // The root behaviour's own end replaces the script behaviour's: it releases what scripts
+    // bound to it and drops the Lua manager, but sends no "OnDestroy".
+    ClearClick();
     SetLuaManager(nullptr);
     if (InstanceSlot().Get() == this) InstanceSlot() = {};
     ShellEnv::LogInfo("~GameManager was destroyed");

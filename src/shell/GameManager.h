@@ -16,11 +16,11 @@
 #include <utility>
 
 #include "framework/Message.h"
-#include "shell/RootScriptBase.h"
+#include "script/LuaBehaviour.h"
 
 namespace AppFramework::Manager {
 
-class GameManager : public RootScriptBase {
+class GameManager : public LuaBehaviour {
 public:
     GameManager() = default;
     ~GameManager() override;

@@ -1,16 +1,16 @@
 // Script surface of the root behaviour: the operations scripts may call, the class-wide event
 // queue and address helpers, and `instance`. The update operations are added by the update
 // subsystem's own binding file on the same class.
-#include "framework/View.h"
+#include "script/LuaBehaviour.h"
 #include "lua/Bind.h"
 #include "shell/GameManager.h"
 
-using AppFramework::View;
+using AppFramework::LuaBehaviour;
 using AppFramework::Manager::GameManager;
 
 QB_LUA_BINDING(GameManager) {
     binder.Class<GameManager>("AppFramework.Manager.GameManager")
-        .Base<View>()
+        .Base<LuaBehaviour>()
         .Method("SetScreenDir", &GameManager::SetScreenDir)
         .Method("InitServerCertificateValid", &GameManager::InitServerCertificateValid)
         .Method("OnResourceInited", &GameManager::OnResourceInited)

@@ -8,7 +8,7 @@
 #include "framework/Facade.h"
 #include "framework/LuaManager.h"
 #include "lua/LuaHost.h"
-#include "shell/RootScriptBase.h"
+#include "script/LuaBehaviour.h"
 #include "shell/ShellEnv.h"
 
 namespace AppFramework {
@@ -29,7 +29,7 @@ end
 
 bool ScriptExec::TryRun() {
     if (result_ >= 0) return true;
-    if (!RootScriptBase::initialize) return false;
+    if (!LuaBehaviour::initialize) return false;
     auto* lua = Facade::Instance().Managers().GetManager<Manager::LuaManager>("LuaManager");
     if (lua == nullptr || lua->Host() == nullptr) return false;
 

@@ -7,7 +7,7 @@
 #include "framework/TimerManager.h"
 #include "shell/BootHooks.h"
 #include "shell/GameManager.h"
-#include "shell/ScriptCall.h"
+#include "script/ScriptDispatch.h"
 #include "shell/ShellEnv.h"
 #include "shell/AppConst.h"
 #include "shell/Util.h"
@@ -82,7 +82,7 @@ void StartUpCommand::Execute(const IMessage&) {
 
 void SocketCommand::Execute(const IMessage& message) {
     if (const auto* pair = std::any_cast<SocketMessageBody>(&message.Body)) {
-        ScriptCall::CallMethod("Network", "OnSocket", {lua::ScriptValue(pair->first), pair->second});
+        ScriptDispatch::CallMethod("Network", "OnSocket", {lua::ScriptValue(pair->first), pair->second});
         return;
     }
     ShellEnv::LogError("SocketCommand: \"DispatchMessage\" body is not a (key, buffer) pair");

@@ -57,7 +57,7 @@ TEST_F(BootTest, ManagersAreAddedInOrderAndEachSeesOnlyThoseBefore) {
 
 TEST_F(BootTest, HandOverRunsTheEntryScriptsInOrder) {
     Boot();
-    EXPECT_TRUE(RootScriptBase::initialize);
+    EXPECT_TRUE(LuaBehaviour::initialize);
     // Awake twice: once by the hand-over, once by the behaviour's own creation step, which
     // runs after the hand-over when the content update is off.
     EXPECT_EQ(Calls(), "Main,chunk:Network,chunk:GameManager,GameManager.Awake:GameManager,Network.Start,"

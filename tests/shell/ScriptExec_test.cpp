@@ -59,6 +59,12 @@ TEST_F(ScriptExecTest, RunsInTheBootedVmWithTheShellSurface) {
         AppFramework.Util.SetString("exec_key", "stored")
         assert(AppFramework.Util.GetString("exec_key") == "stored")
         assert(#calls > 0, "the entry scripts ran in this same VM")
+        assert(AppFramework.LuaBehaviour.initialize == true)
+        local gm = AppFramework.Manager.GameManager.instance
+        assert(gm ~= nil and gm.gameObject.name == "GameManager")
+        gm:ClearClick()                      -- a script-behaviour binding, reached through the root
+        gm:SetActiovPlay(true)
+        assert(calls[#calls] == "GameManager.SetActiovPlay:true")
     )");
     eng->Step(0.016);
     EXPECT_EQ(e.Result(), 0) << e.Error();
