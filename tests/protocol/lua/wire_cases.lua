@@ -40,7 +40,12 @@ local function distinct(name, n)
                 return v
             elseif ty == "f32" or ty == "f64" then return n + 0.5
             elseif ty == "bool" then return n % 2 == 1
-            elseif ty == "text16" then return ("t" .. n .. "中"):sub(1, 1) .. ("" .. n):sub(1, math.max(0, f.width / 2 - 2))
+            elseif ty == "text16" then
+                -- ASCII and one CJK character (one UTF-16 unit) when the field has room
+                local units = math.floor(f.width / 2)
+                local s = ("t" .. n):sub(1, units)
+                if #s < units then s = s .. "中" end
+                return s
             elseif ty == "text" or ty == "text8" then return ("s" .. n):sub(1, f.width)
             elseif ty == "bytes" then return string.rep(string.char(n % 256), f.width)
             elseif ty == "counted" then return { n % 256, (n + 1) % 256 }
