@@ -181,9 +181,9 @@ void EventSystem::Process() {
 }
 
 void EventSystem::ProcessPointer(const PointerInput& in) {
+    const bool fresh = pointers_.find(in.id) == pointers_.end();
     PointerEventData& data = DataFor(in.id);
-    const bool first = data.position.x == 0 && data.position.y == 0 && !data.eligibleForClick && !data.dragging;
-    data.delta = first ? Vector2{} : in.position - data.position;
+    data.delta = fresh ? Vector2{} : in.position - data.position;
     data.position = in.position;
     data.scrollDelta = in.scroll;
     data.button = InputButton::Left;

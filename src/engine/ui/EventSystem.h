@@ -78,7 +78,6 @@ private:
     Handle<SceneObject> selected_;
     bool selecting_ = false;
     std::map<int, PointerEventData> pointers_;
-    std::vector<int> fingersSeen_;
 };
 
 // Installs the engine's UI frame hooks (event pass, then mesh rebuilds in the render phase) once;

@@ -1,0 +1,41 @@
+// Fuzzes building: any document the reader accepts (engine types, unknown types skipped) must
+// build, run frames and be destroyed without a fault. One engine serves every input.
+#include <cstdint>
+
+#include "engine/content/EngineTypes.h"
+#include "engine/content/SceneLoader.h"
+
+using namespace engine;
+
+namespace {
+Engine& TheEngine() {
+    static Engine* e = [] {
+        EngineOptions o;
+        o.clock = std::make_shared<VirtualClock>();
+        o.settingsPath = ":memory:";
+        o.application.persistentDataPath = "/nonexistent/persistent";
+        o.application.dataPath = "/nonexistent/data";
+        o.application.temporaryCachePath = "/nonexistent/cache";
+        return new Engine(o);
+    }();
+    return *e;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Engine& engine = TheEngine();
+    content::ReadOptions ro;
+    ro.unknownTypes = content::UnknownTypes::Warn;
+    auto r = content::TryReadDocument(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json",
+                                      content::ComponentRegistry::Global(), ro);
+    if (!r.document) return 0;
+    auto built = content::InstantiateDocument(engine, *r.document);
+    std::vector<Handle<SceneObject>> roots(built.roots.begin(), built.roots.end());
+    engine.GetInput().SetMousePosition({667, 375});
+    engine.GetInput().TapMouseButton(0);
+    engine.Step(1.0 / 60);
+    engine.Step(1.0 / 60);
+    for (auto& h : roots)
+        if (SceneObject* o = h.Get()) engine.DestroyImmediate(*o);
+    return 0;
+}
