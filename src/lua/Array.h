@@ -78,7 +78,11 @@ struct ArrayBinding {
         });
     }
     static void Bind(lua_State* L) {
-        RegisterArrayClass(L, &ClassOf<Array<T>>(), "Array", &Get, &Set, &Len, &ToTable);
+        ClassInfo* cls = &ClassOf<Array<T>>();
+        RegisterArrayClass(L, cls, "Array", &Get, &Set, &Len, &ToTable);
+        // Copies of an array handle share its elements.
+        cls->pushCopy = [](lua_State* L2, const void* v) { PushCopy<Array<T>>(L2, *static_cast<const Array<T>*>(v)); };
+        cls->cloneValue = [](const void* v) -> std::shared_ptr<void> { return std::make_shared<Array<T>>(*static_cast<const Array<T>*>(v)); };
     }
 };
 

@@ -356,6 +356,10 @@ public:
     // Copied by value into and out of Lua (vectors, colours, rectangles).
     ClassBuilder& ValueType() {
         cls_->isValue = true;
+        if constexpr (std::is_copy_constructible_v<T>) {
+            cls_->pushCopy = [](lua_State* L, const void* v) { PushCopy<T>(L, *static_cast<const T*>(v)); };
+            cls_->cloneValue = [](const void* v) -> std::shared_ptr<void> { return std::make_shared<T>(*static_cast<const T*>(v)); };
+        }
         return *this;
     }
     // Scripts may create objects: Class.New(...) or Class(...). Value types live in their box;

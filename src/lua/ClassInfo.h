@@ -4,6 +4,7 @@
 // Written only while bindings are registered (main thread); read-only afterwards.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -22,6 +23,9 @@ struct ClassInfo {
     // Pushes an object of this class referenced by pointer. Null until a policy is chosen
     // (raw pointer by default; weak handle for scene objects and components, see Handle<H>()).
     void (*pushPointer)(lua_State* L, const ClassInfo* cls, void* ptr) = nullptr;
+    // Value types (set by ValueType()): push a Lua-owned copy of *value / clone a value.
+    void (*pushCopy)(lua_State* L, const void* value) = nullptr;
+    std::shared_ptr<void> (*cloneValue)(const void* value) = nullptr;
     // Classes the binder creates itself (Array<T>): binds the class on first push.
     void (*autoBind)(lua_State* L) = nullptr;
     // For polymorphic classes: the most-derived object's address for a this-class pointer.

@@ -117,7 +117,12 @@ ScriptValue Value<ScriptValue>::Get(lua_State* L, int i) {
         case LUA_TFUNCTION: out.v = std::make_shared<LuaFunction>(MakeRef(L, i)); break;
         case LUA_TUSERDATA:
             if (Box* b = detail::ToBox(L, i)) {
-                if (void* p = b->Get()) out.v = ObjectRef{b->cls, p};  // destroyed objects read as nil
+                if (void* p = b->Get()) {  // destroyed objects read as nil
+                    if (b->cls->isValue && b->cls->cloneValue)
+                        out.v = ValueRef{b->cls, b->cls->cloneValue(p)};  // values are copied out
+                    else
+                        out.v = ObjectRef{b->cls, p};
+                }
                 break;
             }
             [[fallthrough]];
@@ -142,6 +147,9 @@ void Value<ScriptValue>::Push(lua_State* L, const ScriptValue& sv) {
         void operator()(const ObjectRef& o) const { PushObject(L, o.cls, o.ptr); }
         void operator()(const std::shared_ptr<LuaFunction>& f) const {
             if (f) Value<LuaFunction>::Push(L, *f); else lua_pushnil(L);
+        }
+        void operator()(const ValueRef& r) const {
+            if (r.cls && r.cls->pushCopy && r.data) r.cls->pushCopy(L, r.data.get()); else lua_pushnil(L);
         }
         void operator()(const LuaRef& r) const {
             auto* s = static_cast<LuaFunction::Shared*>(r.shared.get());

@@ -26,6 +26,12 @@ struct ObjectRef {
     void* ptr = nullptr;
 };
 
+// A copy of a value-type object (Vector2, a pointer event record...), pushed as a fresh copy.
+struct ValueRef {
+    const ClassInfo* cls = nullptr;
+    std::shared_ptr<void> data;
+};
+
 // Any other Lua value (a table, a coroutine...) kept alive by a registry reference.
 struct LuaRef {
     std::shared_ptr<void> shared;  // LuaFunction::Shared, type-erased
@@ -36,7 +42,7 @@ struct LuaRef {
 // 64-bit values survive; Lua itself has only doubles (exact up to 2^53).
 struct ScriptValue {
     using Storage = std::variant<std::monostate, bool, double, std::int64_t, std::string,
-                                 ObjectRef, std::shared_ptr<LuaFunction>, LuaRef>;
+                                 ObjectRef, std::shared_ptr<LuaFunction>, LuaRef, ValueRef>;
     Storage v;
 
     ScriptValue() = default;
@@ -51,6 +57,14 @@ struct ScriptValue {
     ScriptValue(const LuaFunction& f);
     template <class T, std::enable_if_t<std::is_class_v<T>, int> = 0>
     ScriptValue(T* obj) : v(ObjectStorage(obj)) {}
+
+    // A copy of a value (its class must be bound with ValueType(); otherwise it reaches Lua as nil).
+    template <class T>
+    static ScriptValue Copy(const T& value) {
+        ScriptValue s;
+        s.v = ValueRef{&ClassOf<T>(), std::make_shared<T>(value)};
+        return s;
+    }
 
     template <class T>
     static Storage ObjectStorage(T* obj) {
@@ -68,6 +82,8 @@ struct ScriptValue {
     T* AsObject() const {
         if (auto* o = std::get_if<ObjectRef>(&v))
             return static_cast<T*>(CastTo(o->cls, o->ptr, &ClassOf<T>()));
+        if (auto* r = std::get_if<ValueRef>(&v))
+            return static_cast<T*>(CastTo(r->cls, r->data.get(), &ClassOf<T>()));
         return nullptr;
     }
 };

@@ -10,11 +10,19 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/EventData.h"
 #include "lua/LuaFunction.h"
 
 namespace AppFramework {
 
-class EventTriggerListener : public engine::Behaviour {
+class EventTriggerListener : public engine::Behaviour,
+                             public engine::ui::IPointerClickHandler,
+                             public engine::ui::IPointerDownHandler,
+                             public engine::ui::IPointerEnterHandler,
+                             public engine::ui::IPointerExitHandler,
+                             public engine::ui::IPointerUpHandler,
+                             public engine::ui::ISelectHandler,
+                             public engine::ui::IUpdateSelectedHandler {
 public:
     enum Slot : std::size_t { kClick, kDown, kEnter, kExit, kUp, kSelect, kUpdateSelect, kSlotCount };
     using Handler = lua::LuaFunction;
@@ -25,17 +33,18 @@ public:
     void SetSlot(Slot s, Handler h) { slots_[s] = std::move(h); }
     void ClearSlot(Slot s) { slots_[s] = Handler(); }
 
-    // The pointer hooks (also called by the UI event system).
-    void OnPointerClick() { Fire(kClick); }
-    void OnPointerDown() { Fire(kDown); }
-    void OnPointerEnter() { Fire(kEnter); }
-    void OnPointerExit() { Fire(kExit); }
-    void OnPointerUp() { Fire(kUp); }
-    void OnSelect() { Fire(kSelect); }
-    void OnUpdateSelected() { Fire(kUpdateSelect); }
+    // The pointer hooks the UI event system calls.
+    void OnPointerClick(engine::ui::PointerEventData&) override { Fire(kClick); }
+    void OnPointerDown(engine::ui::PointerEventData&) override { Fire(kDown); }
+    void OnPointerEnter(engine::ui::PointerEventData&) override { Fire(kEnter); }
+    void OnPointerExit(engine::ui::PointerEventData&) override { Fire(kExit); }
+    void OnPointerUp(engine::ui::PointerEventData&) override { Fire(kUp); }
+    void OnSelect(engine::ui::BaseEventData&) override { Fire(kSelect); }
+    void OnUpdateSelected(engine::ui::BaseEventData&) override { Fire(kUpdateSelect); }
+    // The same without an event record (scripts, tests).
+    void Fire(Slot s);
 
 private:
-    void Fire(Slot s);
     std::array<Handler, kSlotCount> slots_;
 };
 

@@ -3,10 +3,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <functional>
 #include <string>
 
+#include "engine/content/BuiltinResources.h"
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 #include "engine/core/Transform.h"
 #include "engine/log/LogStream.h"
 #include "framework/Facade.h"
@@ -71,6 +77,149 @@ void LuaBehaviour::AnimationOnPlyerOver(const std::string& text) {
     CallMethod("AnimationOnPlyerOver", {text});
 }
 
+void LuaBehaviour::OnBeginDrag(engine::ui::PointerEventData& e) { CallMethod("OnBeginDrag", {lua::ScriptValue::Copy(e)}); }
+void LuaBehaviour::OnDrag(engine::ui::PointerEventData& e) { CallMethod("OnDrag", {lua::ScriptValue::Copy(e)}); }
+void LuaBehaviour::OnEndDrag(engine::ui::PointerEventData& e) { CallMethod("OnEndDrag", {lua::ScriptValue::Copy(e)}); }
+void LuaBehaviour::OnPointerClick(engine::ui::PointerEventData& e) { CallMethod("OnPointerClick", {lua::ScriptValue::Copy(e)}); }
+void LuaBehaviour::OnDrop(engine::ui::PointerEventData& e) { CallMethod("OnDrop", {lua::ScriptValue::Copy(e)}); }
+
+void LuaBehaviour::AnimationOnStateEnter(engine::anim::Animator* a, const engine::anim::AnimatorStateInfo& info, int layer) {
+    CallMethod("AnimationOnStateEnter", {a, lua::ScriptValue::Copy(info), layer});
+}
+void LuaBehaviour::AnimationOnStateExit(engine::anim::Animator* a, const engine::anim::AnimatorStateInfo& info, int layer) {
+    CallMethod("AnimationOnStateExit", {a, lua::ScriptValue::Copy(info), layer});
+}
+void LuaBehaviour::AnimationOnStateMove(engine::anim::Animator* a, const engine::anim::AnimatorStateInfo& info, int layer) {
+    CallMethod("AnimationOnStateMove", {a, lua::ScriptValue::Copy(info), layer});
+}
+
+namespace {
+// Listeners carry the bound object as a handle (a destroyed object reaches Lua as nil) and
+// share the function with OnEvents, so ClearClick silences them.
+template <class C>
+C* ControlOf(engine::SceneObject* go, const char* op, const char* control) {
+    C* c = go->GetComponent<C>();
+    if (c == nullptr) engine::Log().Warning(std::string(op) + ": " + go->Name() + " has no " + control);
+    return c;
+}
+void RequireObject(engine::SceneObject* go, const char* op) {
+    if (go == nullptr) throw std::invalid_argument(std::string(op) + ": go is null");
+}
+}  // namespace
+
+void LuaBehaviour::AddClick(engine::SceneObject* go, lua::LuaFunction luafunc) {
+    if (go == nullptr) {
+        engine::Log().Warning("go == null ");
+        return;
+    }
+    if (!luafunc.IsValid()) {
+        engine::Log().Warning("luafunc == null ");
+        return;
+    }
+    OnEvents.push_back(luafunc);
+    if (auto* b = ControlOf<engine::ui::Button>(go, "AddClick", "button")) {
+        engine::Handle<engine::SceneObject> h(go);
+        b->onClick.AddListener([f = std::move(luafunc), h] { f(h.Get()); });
+    }
+}
+
+void LuaBehaviour::AddValueChangeEvent(engine::SceneObject* go, lua::LuaFunction luafunc) {
+    RequireObject(go, "AddValueChangeEvent");
+    OnEvents.push_back(luafunc);
+    if (auto* in = ControlOf<engine::ui::InputField>(go, "AddValueChangeEvent", "input field")) {
+        engine::Handle<engine::SceneObject> h(go);
+        in->onValueChanged.AddListener([f = std::move(luafunc), h](std::string text) { f(h.Get(), std::move(text)); });
+    }
+}
+
+void LuaBehaviour::AddEndEditEvent(engine::SceneObject* go, lua::LuaFunction luafunc) {
+    RequireObject(go, "AddEndEditEvent");
+    OnEvents.push_back(luafunc);
+    if (auto* in = ControlOf<engine::ui::InputField>(go, "AddEndEditEvent", "input field")) {
+        engine::Handle<engine::SceneObject> h(go);
+        in->onEndEdit.AddListener([f = std::move(luafunc), h](std::string text) { f(h.Get(), std::move(text)); });
+    }
+}
+
+void LuaBehaviour::AddScrollbarEvent(engine::SceneObject* go, lua::LuaFunction luafunc) {
+    RequireObject(go, "AddScrollbarEvent");
+    OnEvents.push_back(luafunc);
+    if (auto* sb = ControlOf<engine::ui::Scrollbar>(go, "AddScrollbarEvent", "scroll bar"))
+        sb->onValueChanged.AddListener([f = std::move(luafunc)](float v) { f(v); });
+}
+
+void LuaBehaviour::AddSliderEvent(engine::SceneObject* go, lua::LuaFunction luafunc) {
+    if (go == nullptr) {
+        engine::Log().Warning("go==null");
+        return;
+    }
+    OnEvents.push_back(luafunc);
+    if (auto* sl = ControlOf<engine::ui::Slider>(go, "AddSliderEvent", "slider"))
+        sl->onValueChanged.AddListener([f = std::move(luafunc)](float v) { f(v); });
+}
+
+void LuaBehaviour::AddScrollRectValueChangeEvent(engine::SceneObject* go, lua::LuaFunction luafunc) {
+    RequireObject(go, "AddScrollRectValueChangeEvent");
+    OnEvents.push_back(luafunc);
+    if (auto* sr = ControlOf<engine::ui::ScrollRect>(go, "AddScrollRectValueChangeEvent", "scroll view")) {
+        engine::Handle<engine::SceneObject> h(go);
+        sr->onValueChanged.AddListener(
+            [f = std::move(luafunc), h](engine::Vector2 pos) { f.Call({h.Get(), lua::ScriptValue::Copy(pos)}); });
+    }
+}
+
+void LuaBehaviour::PlayAnimation(engine::SceneObject* go, const std::string& aniName, float stopTime) {
+    if (go == nullptr) return;
+    auto* animator = go->GetComponent<engine::anim::Animator>();
+    if (animator == nullptr) return;
+    animator->SetEnabled(true);
+    StartTask(StartPlayAnimation(engine::Handle<engine::anim::Animator>(animator), aniName, lua::LuaFunction(), stopTime));
+}
+
+void LuaBehaviour::PlayAnimation(engine::SceneObject* go, const std::string& aniName, lua::LuaFunction callBack, float stopTime) {
+    if (go == nullptr) return;
+    auto* animator = go->GetComponent<engine::anim::Animator>();
+    if (animator == nullptr) return;
+    StartTask(StartPlayAnimation(engine::Handle<engine::anim::Animator>(animator), aniName, std::move(callBack), stopTime));
+}
+
+engine::FrameTask LuaBehaviour::StartPlayAnimation(engine::Handle<engine::anim::Animator> animator, std::string name,
+                                                   lua::LuaFunction callBack, float stopTime) {
+    if (auto* a = animator.Get()) {
+        a->SetEnabled(true);
+        a->Play(name, 0, 0.f);
+    }
+    for (;;) {
+        engine::anim::Animator* a = animator.Get();
+        if (a == nullptr || !a->GetSceneObject().ActiveInHierarchy()) co_return;
+        co_await engine::WaitForNextFrame{};
+        a = animator.Get();
+        if (a == nullptr) co_return;
+        if (a->GetCurrentAnimatorStateInfo(0).normalizedTime >= stopTime) {
+            a->SetEnabled(false);
+            if (callBack.IsValid()) callBack();
+            co_return;
+        }
+    }
+}
+
+std::optional<engine::Rect> CameraFitViewport(int w, int h) {
+    constexpr double kR = 2.1653333;  // 2436 / 1125
+    if (w <= 0 || h <= 0) return std::nullopt;
+    if (static_cast<double>(w) / h <= kR) return std::nullopt;
+    const double a = (w - h * kR) / w;
+    return engine::Rect{static_cast<float>(a / 2), 0.f, static_cast<float>(1 - a), 1.f};
+}
+
+void LuaBehaviour::SetCameraSize() {
+    auto* canvas = GetSceneObject().GetComponent<engine::ui::Canvas>();
+    if (canvas == nullptr) return;
+    auto& screen = GetEngine().GetScreen();
+    auto viewport = CameraFitViewport(screen.Width(), screen.Height());
+    if (!viewport) return;
+    if (auto* cam = canvas->worldCamera.Get()) cam->rect = *viewport;
+}
+
 void LuaBehaviour::BindTrigger(engine::SceneObject* go, lua::LuaFunction luafunc, int slot) {
     OnEvents.push_back(luafunc);
     if (auto* relay = EventTriggerListener::Get(go))
@@ -130,6 +279,8 @@ void SetLuaBehaviourLuaObjName(engine::SceneObject* go, const std::string& name)
 }
 
 void ClearMemory() {
+    if (auto* e = engine::Engine::Current())
+        if (auto* builtin = engine::content::BuiltinResources::Of(*e)) builtin->UnloadUnusedAssets();
     if (UnloadHook()) UnloadHook()();
     if (auto* lua = Facade::Instance().Managers().GetManager<Manager::LuaManager>("LuaManager"); lua && lua->IsStarted())
         lua->LuaGC();

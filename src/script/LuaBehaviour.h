@@ -13,14 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animator.h"
+#include "engine/core/FrameTask.h"
 #include "engine/core/Object.h"
+#include "engine/ui/EventData.h"
 #include "framework/View.h"
 #include "lua/LuaFunction.h"
 #include "script/ScriptDispatch.h"
 
 namespace AppFramework {
 
-class LuaBehaviour : public View {
+class LuaBehaviour : public View,
+                     public engine::ui::IBeginDragHandler,
+                     public engine::ui::IDragHandler,
+                     public engine::ui::IEndDragHandler,
+                     public engine::ui::IPointerClickHandler,
+                     public engine::ui::IDropHandler {
 public:
     // Set at hand-over by the root behaviour; read by the update progress view too.
     static bool initialize;
@@ -44,6 +52,18 @@ public:
     void OnDestroy() override;
     void OnTriggerEnter(const engine::Contact& contact) override;
 
+    // Pointer hooks: the script receives a copy of the pointer event record.
+    void OnBeginDrag(engine::ui::PointerEventData& e) override;
+    void OnDrag(engine::ui::PointerEventData& e) override;
+    void OnEndDrag(engine::ui::PointerEventData& e) override;
+    void OnPointerClick(engine::ui::PointerEventData& e) override;
+    void OnDrop(engine::ui::PointerEventData& e) override;
+
+    // Animation state notifications (the state record is copied by value).
+    void AnimationOnStateEnter(engine::anim::Animator* animator, const engine::anim::AnimatorStateInfo& info, int layer);
+    void AnimationOnStateExit(engine::anim::Animator* animator, const engine::anim::AnimatorStateInfo& info, int layer);
+    void AnimationOnStateMove(engine::anim::Animator* animator, const engine::anim::AnimatorStateInfo& info, int layer);
+
     // Notifications invoked by controls, components and scripts.
     void OnClick();
     void OnClickEvent(engine::SceneObject* obj);
@@ -53,6 +73,26 @@ public:
     void AnimationOnPlyerOver(const std::string& text);
     void CallVerticalMove() {}
     void CallHorizontalMove() {}
+
+    // Binding operations on UI controls of go. Each appends luafunc to OnEvents, then adds a
+    // listener to the control's event (binding twice runs the function twice). A control that
+    // is missing is reported with a warning and nothing is attached. AddClick and AddSliderEvent
+    // guard a missing go (and AddClick a missing function) with the warnings scripts expect;
+    // the others raise an error for a missing go.
+    void AddClick(engine::SceneObject* go, lua::LuaFunction luafunc);
+    void AddValueChangeEvent(engine::SceneObject* go, lua::LuaFunction luafunc);
+    void AddEndEditEvent(engine::SceneObject* go, lua::LuaFunction luafunc);
+    void AddScrollbarEvent(engine::SceneObject* go, lua::LuaFunction luafunc);
+    void AddSliderEvent(engine::SceneObject* go, lua::LuaFunction luafunc);
+    void AddScrollRectValueChangeEvent(engine::SceneObject* go, lua::LuaFunction luafunc);
+
+    // Plays state aniName on go's animation controller until its normalised time reaches
+    // stopTime, then disables the controller and calls callBack. Nothing without a controller;
+    // ends at once (no callback) when the controller's object is inactive in the hierarchy.
+    void PlayAnimation(engine::SceneObject* go, const std::string& aniName, float stopTime);
+    void PlayAnimation(engine::SceneObject* go, const std::string& aniName, lua::LuaFunction callBack, float stopTime);
+    // Letterboxes the canvas camera of this object to the aspect 2436/1125 on wider screens.
+    void SetCameraSize();
 
     // Binding operations that need no UI control.
     void AddTriggerEvent(const std::string& objName) { triggerObjName = objName; }
@@ -74,8 +114,14 @@ public:
     bool CheckEvents(engine::SceneObject* go, const lua::LuaFunction& luafunc);
 
 private:
+    engine::FrameTask StartPlayAnimation(engine::Handle<engine::anim::Animator> animator, std::string name,
+                                         lua::LuaFunction callBack, float stopTime);
     void BindTrigger(engine::SceneObject* go, lua::LuaFunction luafunc, int slot);
 };
+
+// The camera viewport SetCameraSize gives a w x h screen: x = a/2, y = 0, width = 1 - a,
+// height = 1 with a = (w - h * R) / w, R = 2436/1125 (2.1653333); nothing when w/h <= R.
+std::optional<engine::Rect> CameraFitViewport(int w, int h);
 
 namespace ScriptUtil {
 // Util.AddLuaBehaviourUpdate / Util.SetLuaBehaviourLuaObjName: set the field when go carries a

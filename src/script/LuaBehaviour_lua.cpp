@@ -1,6 +1,7 @@
 // Script surface of LuaBehaviour, EventTriggerListener and the Util operations of the script
 // behaviour (CallMethod, AddLuaBehaviourUpdate, SetLuaBehaviourLuaObjName, ClearMemory).
 #include "lua/Bind.h"
+#include "lua/engine/EngineHandles.h"
 #include "script/EventTriggerListener.h"
 #include "script/LuaBehaviour.h"
 
@@ -30,6 +31,24 @@ QB_LUA_BINDING(LuaBehaviour) {
         .Method("CallMethod", [](LuaBehaviour& b, const std::string& func, std::optional<std::vector<lua::ScriptValue>> args) {
             return b.CallMethod(func, args.value_or(std::vector<lua::ScriptValue>{}));
         })
+        .Method("AddClick", &LuaBehaviour::AddClick)
+        .Method("AddValueChangeEvent", &LuaBehaviour::AddValueChangeEvent)
+        .Method("AddEndEditEvent", &LuaBehaviour::AddEndEditEvent)
+        .Method("AddScrollbarEvent", &LuaBehaviour::AddScrollbarEvent)
+        .Method("AddSliderEvent", &LuaBehaviour::AddSliderEvent)
+        .Method("AddScrollRectValueChangeEvent", &LuaBehaviour::AddScrollRectValueChangeEvent)
+        .Method("PlayAnimation", lua::Select<void(engine::SceneObject*, const std::string&, float)>(&LuaBehaviour::PlayAnimation))
+        .Method("PlayAnimation",
+                lua::Select<void(engine::SceneObject*, const std::string&, lua::LuaFunction, float)>(&LuaBehaviour::PlayAnimation))
+        .Method("SetCameraSize", &LuaBehaviour::SetCameraSize)
+        .Method("OnBeginDrag", [](LuaBehaviour& b, engine::ui::PointerEventData& e) { b.OnBeginDrag(e); })
+        .Method("OnDrag", [](LuaBehaviour& b, engine::ui::PointerEventData& e) { b.OnDrag(e); })
+        .Method("OnEndDrag", [](LuaBehaviour& b, engine::ui::PointerEventData& e) { b.OnEndDrag(e); })
+        .Method("OnDrop", [](LuaBehaviour& b, engine::ui::PointerEventData& e) { b.OnDrop(e); })
+        .Method("OnPointerClick", [](LuaBehaviour& b, engine::ui::PointerEventData& e) { b.OnPointerClick(e); })
+        .Method("AnimationOnStateEnter", &LuaBehaviour::AnimationOnStateEnter)
+        .Method("AnimationOnStateExit", &LuaBehaviour::AnimationOnStateExit)
+        .Method("AnimationOnStateMove", &LuaBehaviour::AnimationOnStateMove)
         .Method("AddTriggerEvent", &LuaBehaviour::AddTriggerEvent)
         .Method("AddTriggerClickEvent", &LuaBehaviour::AddTriggerClickEvent)
         .Method("AddTriggerDownEvent", &LuaBehaviour::AddTriggerDownEvent)
@@ -50,13 +69,13 @@ QB_LUA_BINDING(LuaBehaviour) {
     binder.Class<EventTriggerListener>("EventTriggerListener")
         .Base<engine::Behaviour>()
         .Static("Get", &EventTriggerListener::Get)
-        .Method("OnPointerClick", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.OnPointerClick(); })
-        .Method("OnPointerDown", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.OnPointerDown(); })
-        .Method("OnPointerEnter", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.OnPointerEnter(); })
-        .Method("OnPointerExit", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.OnPointerExit(); })
-        .Method("OnPointerUp", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.OnPointerUp(); })
-        .Method("OnSelect", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.OnSelect(); })
-        .Method("OnUpdateSelected", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.OnUpdateSelected(); });
+        .Method("OnPointerClick", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.Fire(EventTriggerListener::kClick); })
+        .Method("OnPointerDown", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.Fire(EventTriggerListener::kDown); })
+        .Method("OnPointerEnter", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.Fire(EventTriggerListener::kEnter); })
+        .Method("OnPointerExit", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.Fire(EventTriggerListener::kExit); })
+        .Method("OnPointerUp", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.Fire(EventTriggerListener::kUp); })
+        .Method("OnSelect", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.Fire(EventTriggerListener::kSelect); })
+        .Method("OnUpdateSelected", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.Fire(EventTriggerListener::kUpdateSelect); });
     // The seven slots, readable and writable by scripts.
     const std::pair<const char*, Slot> slots[] = {
         {"onClick", EventTriggerListener::kClick},   {"onDown", EventTriggerListener::kDown},
@@ -69,6 +88,27 @@ QB_LUA_BINDING(LuaBehaviour) {
             .Property(name, [s = s](EventTriggerListener& l) { return l.slot(s); },
                       [s = s](EventTriggerListener& l, lua::LuaFunction f) { l.SetSlot(s, std::move(f)); });
     }
+
+    // The records scripts receive from the pointer and animation hooks (copies).
+    binder.Class<engine::ui::PointerEventData>("PointerEventData")
+        .ValueType()
+        .ReadOnly("pointerId", &engine::ui::PointerEventData::pointerId)
+        .ReadOnly("position", &engine::ui::PointerEventData::position)
+        .ReadOnly("delta", &engine::ui::PointerEventData::delta)
+        .ReadOnly("pressPosition", &engine::ui::PointerEventData::pressPosition)
+        .ReadOnly("clickCount", &engine::ui::PointerEventData::clickCount)
+        .ReadOnly("dragging", &engine::ui::PointerEventData::dragging)
+        .ReadOnly("pointerEnter", &engine::ui::PointerEventData::pointerEnter)
+        .ReadOnly("pointerPress", &engine::ui::PointerEventData::pointerPress)
+        .ReadOnly("pointerDrag", &engine::ui::PointerEventData::pointerDrag);
+    binder.Class<engine::anim::AnimatorStateInfo>("AnimatorStateInfo")
+        .ValueType()
+        .ReadOnly("name", &engine::anim::AnimatorStateInfo::name)
+        .ReadOnly("length", &engine::anim::AnimatorStateInfo::length)
+        .ReadOnly("loop", &engine::anim::AnimatorStateInfo::loop)
+        .ReadOnly("speed", &engine::anim::AnimatorStateInfo::speed)
+        .ReadOnly("normalizedTime", &engine::anim::AnimatorStateInfo::normalizedTime)
+        .Method("IsName", [](const engine::anim::AnimatorStateInfo& i, const std::string& n) { return i.IsName(n); });
 
     binder.Function("AppFramework.Util.CallMethod", &Dispatch);
     binder.Function("AppFramework.Util.AddLuaBehaviourUpdate", &SU::AddLuaBehaviourUpdate);

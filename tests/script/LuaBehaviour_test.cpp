@@ -19,6 +19,9 @@
 #include "lua/Stack.h"
 #include "script/EventTriggerListener.h"
 #include "script/LuaBehaviour.h"
+#include "engine/anim/Animator.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Selectable.h"
 
 using namespace AppFramework;
 using AppFramework::Manager::LuaManager;
@@ -180,27 +183,28 @@ TEST_F(LuaBehaviourTest, RelaySlotsRemoveTriggerEventAndClearClick) {
         b:AddTriggerEnterEvent(go, function(o) record('enter') end)
     )"));
     auto* relay = EventTriggerListener::Get(&button);
+    engine::ui::PointerEventData ev;
     ASSERT_EQ(relay, EventTriggerListener::Get(&button)) << "one relay per object";
-    relay->OnPointerClick();
-    relay->OnPointerDown();
-    relay->OnPointerEnter();
-    relay->OnPointerUp();  // empty slot: nothing
+    relay->OnPointerClick(ev);
+    relay->OnPointerDown(ev);
+    relay->OnPointerEnter(ev);
+    relay->OnPointerUp(ev);  // empty slot: nothing
     EXPECT_EQ(Events(), (Lines{"click button", "down2", "enter"}));
     EXPECT_EQ(b.OnEvents.size(), 4u);
 
     b.RemoveTriggerEvent(&button);
-    relay->OnPointerClick();
-    relay->OnPointerDown();
-    relay->OnPointerEnter();
+    relay->OnPointerClick(ev);
+    relay->OnPointerDown(ev);
+    relay->OnPointerEnter(ev);
     EXPECT_EQ(Events(), Lines{"click button"}) << "onClick survives RemoveTriggerEvent";
 
     b.ClearClick();
     EXPECT_EQ(b.OnEvents.size(), 4u) << "the list keeps its length";
     for (auto& f : b.OnEvents) EXPECT_FALSE(f.IsValid());
-    relay->OnPointerClick();
+    relay->OnPointerClick(ev);
     EXPECT_EQ(Events(), Lines{}) << "released: the relay still holds it but calls nothing";
     ASSERT_TRUE(Lua("EventTriggerListener.Get(GameObject.Find('button')).onUp = function(o) record('up ' .. o.name) end"));
-    relay->OnPointerUp();
+    relay->OnPointerUp(ev);
     EXPECT_EQ(Events(), Lines{"up button"}) << "slots writable from scripts";
 }
 
@@ -259,6 +263,138 @@ TEST_F(LuaBehaviourTest, AnimationOnPlyerOverTurnsTwelveDegreesFirst) {
     b.AnimationOnPlyerOver("done");
     EXPECT_NEAR(b.GetTransform().LocalEulerAngles().y, 12.0f, 1e-3);
     EXPECT_EQ(Events(), Lines{"Panel.AnimationOnPlyerOver(done)"});
+}
+
+TEST_F(LuaBehaviourTest, AddClickTwiceRunsTwiceAndClearClickKeepsTheListeners) {
+    StartLua();
+    HandOver();
+    auto& b = AddBehaviour("Panel");
+    auto& go = eng->CreateObject("ok", engine::TransformKind::Rect);
+    auto& button = go.AddComponent<engine::ui::Button>();
+    Events();
+    ASSERT_TRUE(Lua(R"(
+        local b = AppFramework.LuaBehaviour.instance
+        local f = function(o) record('clicked ' .. o.name) end
+        b:AddClick(GameObject.Find('ok'), f)
+        b:AddClick(GameObject.Find('ok'), f)
+        b:AddClick(nil, f)                       -- warning, nothing bound
+        b:AddClick(GameObject.Find('ok'), nil)   -- warning, nothing bound
+        b:AddSliderEvent(nil, f)                 -- warning, nothing bound
+    )"));
+    EXPECT_TRUE(Logged("go == null "));
+    EXPECT_TRUE(Logged("luafunc == null "));
+    EXPECT_TRUE(Logged("go==null"));
+    EXPECT_EQ(b.OnEvents.size(), 2u);
+    button.onClick.Invoke();
+    EXPECT_EQ(Events(), (Lines{"clicked ok", "clicked ok"}));
+    b.ClearClick();
+    EXPECT_EQ(button.onClick.ListenerCount(), 2u) << "listeners stay on the button";
+    button.onClick.Invoke();
+    EXPECT_EQ(Events(), Lines{}) << "but call nothing";
+}
+
+TEST_F(LuaBehaviourTest, ControlEventsPassTheirValues) {
+    StartLua();
+    HandOver();
+    AddBehaviour("Panel");
+    auto& go = eng->CreateObject("ctl", engine::TransformKind::Rect);
+    auto& slider = go.AddComponent<engine::ui::Slider>();
+    auto& input = go.AddComponent<engine::ui::InputField>();
+    Events();
+    ASSERT_TRUE(Lua(R"(
+        local b = AppFramework.LuaBehaviour.instance
+        local go = GameObject.Find('ctl')
+        b:AddSliderEvent(go, function(v) record('slider ' .. v) end)
+        b:AddValueChangeEvent(go, function(o, t) record('changed ' .. o.name .. ' ' .. t) end)
+        b:AddEndEditEvent(go, function(o, t) record('end ' .. t) end)
+        b:AddScrollbarEvent(go, function(v) record('never') end)   -- no scroll bar: warning only
+    )"));
+    EXPECT_TRUE(Logged("AddScrollbarEvent: ctl has no scroll bar"));
+    slider.SetValue(0.5f);
+    input.onValueChanged.Invoke("ab");
+    input.onEndEdit.Invoke("abc");
+    EXPECT_EQ(Events(), (Lines{"slider 0.5", "changed ctl ab", "end abc"}));
+    EXPECT_FALSE(Lua("AppFramework.LuaBehaviour.instance:AddValueChangeEvent(nil, function() end)"))
+        << "no guard: a missing object is an error for the script";
+    EXPECT_TRUE(Logged("LuaBehaviour.AddValueChangeEvent"));
+}
+
+TEST_F(LuaBehaviourTest, PlayAnimationRunsToStopTimeOrEndsAtOnceWhenInactive) {
+    StartLua();
+    HandOver();
+    auto& b = AddBehaviour("Panel");
+    auto& actor = eng->CreateObject("actor");
+    auto& anim = actor.AddComponent<engine::anim::Animator>();
+    engine::anim::AnimatorControllerDef def;
+    def.layers.push_back({"base", {{"idle", 1.f, true, 1.f, ""}, {"jump", 0.5f, false, 1.f, ""}}, "idle"});
+    anim.SetController(def);
+    Frame();  // the behaviours' Start
+    Events();
+    ASSERT_TRUE(Lua(R"(
+        local b = AppFramework.LuaBehaviour.instance
+        b:PlayAnimation(GameObject.Find('actor'), 'jump', function() record('jump done') end, 1)
+    )"));
+    EXPECT_EQ(anim.GetCurrentAnimatorStateInfo(0).name, "jump") << "started at once";
+    Lines got;
+    int frames = 0;
+    for (; frames < 120 && got.empty(); ++frames) {
+        Frame();
+        got = Events();
+    }
+    EXPECT_EQ(got, Lines{"jump done"}) << frames << " frames, t=" << anim.GetCurrentAnimatorStateInfo(0).normalizedTime;
+    EXPECT_FALSE(anim.Enabled()) << "disabled when the stop time is reached";
+
+    actor.SetActive(false);
+    b.PlayAnimation(&actor, "idle", lua::LuaFunction(), 1.f);
+    EXPECT_EQ(anim.GetCurrentAnimatorStateInfo(0).name, "idle") << "the state is started";
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(Events(), Lines{}) << "inactive: ends at once, no callback";
+    b.PlayAnimation(&eng->CreateObject("no_animator"), "idle", 1.f);  // nothing
+}
+
+TEST_F(LuaBehaviourTest, CameraFit) {
+    auto wide = CameraFitViewport(2400, 1080);
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_NEAR(wide->x, 0.0128, 1e-4);
+    EXPECT_NEAR(wide->y, 0, 1e-9);
+    EXPECT_NEAR(wide->width, 0.9744, 1e-4);
+    EXPECT_NEAR(wide->height, 1, 1e-9);
+    EXPECT_FALSE(CameraFitViewport(1920, 1080).has_value());
+    EXPECT_FALSE(CameraFitViewport(0, 0).has_value());
+
+    auto& camObj = eng->CreateObject("cam");
+    auto& cam = camObj.AddComponent<engine::Camera>();
+    auto& panel = eng->CreateObject("Panel", engine::TransformKind::Rect);
+    auto& canvas = panel.AddComponent<engine::ui::Canvas>();
+    canvas.worldCamera = engine::Handle<engine::Camera>(&cam);
+    auto& b = panel.AddComponent<LuaBehaviour>();
+    eng->GetScreen().SetSize(1920, 1080);
+    b.SetCameraSize();
+    EXPECT_EQ(cam.rect, (engine::Rect{0, 0, 1, 1}));
+    eng->GetScreen().SetSize(2400, 1080);
+    b.SetCameraSize();
+    EXPECT_NEAR(cam.rect.x, 0.0128f, 1e-4);
+    EXPECT_NEAR(cam.rect.width, 0.9744f, 1e-4);
+}
+
+TEST_F(LuaBehaviourTest, PointerHooksHandScriptsACopyOfTheRecord) {
+    StartLua();
+    HandOver();
+    auto& b = AddBehaviour("Panel");
+    ASSERT_TRUE(Lua(R"(
+        function Panel.OnBeginDrag(e) kept = e; record('begin ' .. e.position.x .. ',' .. e.position.y) end
+        function Panel.OnDrop(e) record('drop ' .. e.clickCount) end
+    )"));
+    Events();
+    {
+        engine::ui::PointerEventData e;
+        e.position = engine::Vector2(3, 4);
+        e.clickCount = 2;
+        b.OnBeginDrag(e);
+        b.OnDrop(e);
+    }  // the record is gone; the script's copy stays valid
+    ASSERT_TRUE(Lua("record('kept ' .. kept.position.x)"));
+    EXPECT_EQ(Events(), (Lines{"begin 3,4", "drop 2", "kept 3"}));
 }
 
 }  // namespace
