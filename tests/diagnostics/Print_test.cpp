@@ -1,3 +1,4 @@
+// labels: threads
 // Print: capture of the engine log into the queue and the file log.
 #include "diagnostics/Print.h"
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/log/LogStream.h"
 
@@ -216,4 +218,29 @@ TEST_F(PrintTest, BoundSettingsAreReadOnRefresh) {
     save = true;
     Print::RefreshSettings();
     EXPECT_TRUE(Print::IsSaveLog());
+}
+
+// Lines from worker threads are captured while the main thread saves frame after frame.
+TEST_F(PrintTest, CaptureFromSeveralThreadsWhileTheMainThreadSaves) {
+    Print::SetSaveLog(true);
+    Print::InitOnLog();
+    constexpr int kThreads = 3, kLines = 300;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([t] {
+            for (int n = 0; n < kLines; ++n) engine::Log().Info("w" + std::to_string(t) + " " + std::to_string(n));
+        });
+    for (int frame = 0; frame < 50; ++frame) Print::SaveLog();
+    for (auto& w : workers) w.join();
+    Print::SaveLog();
+    std::string text = ReadAll(path_);
+    for (int t = 0; t < kThreads; ++t) {
+        std::size_t last = 0;
+        for (int n = 0; n < kLines; ++n) {
+            std::size_t at = text.find("w" + std::to_string(t) + " " + std::to_string(n) + "\n");
+            ASSERT_NE(at, std::string::npos);
+            ASSERT_GE(at, last);  // each thread's lines in its own order
+            last = at;
+        }
+    }
 }

@@ -1,3 +1,4 @@
+// labels: threads
 // The life-cycle contract of scene objects and behaviours: creation inside add (re-entrant),
 // deferred Start, enable/disable following active in hierarchy, deferred and delayed destroy,
 // reverse teardown, quitting, instantiate and scenes. All on a virtual clock.
