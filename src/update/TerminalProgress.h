@@ -1,0 +1,29 @@
+// TerminalProgress: the loading panel's state as one updating terminal line, for the headless
+// player: "\r[##########..........]  50%  Updating, please wait...(50%)". The line is redrawn in
+// place (carriage return, then padding over a longer previous line) and ended with a newline
+// when the update finishes or fails. Main thread only; writes to the stream it is given.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace update {
+
+class TerminalProgress {
+public:
+    static constexpr int kBarWidth = 30;
+
+    explicit TerminalProgress(std::FILE* out = stdout) : out_(out) {}
+    // Redraws the line (fraction is clamped to 0..1).
+    void Draw(float fraction, const std::string& text);
+    // Draws once more and ends the line.
+    void Finish(float fraction, const std::string& text);
+    static std::string Format(float fraction, const std::string& text);
+
+private:
+    std::FILE* out_;
+    std::size_t lastLength_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace update
