@@ -1,5 +1,6 @@
 #include "shell/StartUpCommand.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "framework/LuaManager.h"
 #include "framework/ObjectPoolManager.h"
@@ -35,6 +36,7 @@ engine::Component* AddDefault(const std::string& key) {
     if (key == "ThreadManager") return m.AddManager<Manager::ThreadManager>(key);
     if (key == "ObjectPool") return m.AddManager<Manager::ObjectPoolManager>(key);
     if (key == "GameManager") return m.AddManager<Manager::GameManager>(key);
+    if (key == "AudioListener") return m.AddManager<engine::audio::AudioListener>(key);
     auto* p = m.AddManager<PlaceholderManager>(key);
     if (p) p->key = key;
     return p;
