@@ -71,6 +71,9 @@ void StartUpCommand::Execute(const IMessage&) {
     }
     Facade::Instance().RegisterCommand<SocketCommand>("DispatchMessage");
     for (const auto& key : ManagerOrder()) {
+        // Said before the add: the manager's creation work (for the root behaviour, the whole
+        // update or hand-over) runs inside it.
+        ShellEnv::LogInfo("StartUpCommand: adding manager " + key);
         engine::Component* added = nullptr;
         if (auto adder = BootHooks::GetManagerAdder(key)) {
             added = adder(key);
