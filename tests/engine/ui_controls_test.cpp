@@ -6,6 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Selectable.h"
 #include "support/core_test_util.h"
 
@@ -194,4 +195,52 @@ TEST_F(Controls, TextQuadsPreferredWidthAndMeshModifiers) {
     EXPECT_EQ(text.Mesh().PopulateUIVertex(0).position.x, x0 + 1);
     text.supportRichText = false;
     EXPECT_EQ(text.DisplayedText(), text.text());
+
+    // Alignment: centred lines in a 100 × 100 rectangle (x from -50 to 50).
+    auto& other = Ui("Centred").AddComponent<Text>();
+    other.SetFontSize(20);
+    other.alignment = Text::Anchor::MiddleCenter;
+    other.SetText("ab\nabcd");
+    other.Rebuild();
+    EXPECT_FLOAT_EQ(other.Mesh().PopulateUIVertex(0).position.x, -10.f);   // "ab" is 20 wide
+    EXPECT_FLOAT_EQ(other.Mesh().PopulateUIVertex(12).position.x, -20.f);  // "abcd" is 40 wide
+    EXPECT_FLOAT_EQ(other.Mesh().PopulateUIVertex(0).position.y, 20.f);    // a 40-high block, centred
+}
+
+TEST_F(Controls, LayoutGroupsPlaceTheirChildren) {
+    auto& list = Ui("List");
+    list.GetRectTransform()->SetSizeDelta({200, 300});
+    auto& v = list.AddComponent<VerticalLayoutGroup>();
+    v.padding = {10, 10, 10, 10};
+    v.spacing = 5;
+    v.childAlignment = TextAnchor::UpperCenter;
+    for (int i = 0; i < 3; ++i) {
+        auto& item = Ui(("Item" + std::to_string(i)).c_str(), &list);
+        item.GetRectTransform()->SetSizeDelta({100, 40});
+    }
+    Ui("Skipped", &list).SetActive(false);
+    engine.Step(1.0 / 60);  // the render phase lays out
+    // Top-left corners relative to the list's top-left: x centred (50), y 10, 55, 100.
+    for (int i = 0; i < 3; ++i) {
+        auto* rt = list.Child(static_cast<std::size_t>(i))->GetRectTransform();
+        EXPECT_EQ(rt->AnchoredPosition(), (Vector2{50 + 50, -(10 + 45.f * i) - 20})) << i;
+        EXPECT_EQ(rt->SizeDelta(), (Vector2{100, 40}));
+    }
+    EXPECT_EQ(v.PreferredSize(), (Vector2{120, 150}));
+
+    // A grid of 5 in 2 fixed columns; the fitter sizes the content to it at once when asked.
+    auto& grid = Ui("Grid");
+    auto& g = grid.AddComponent<GridLayoutGroup>();
+    g.cellSize = {50, 30};
+    g.spacing = {4, 6};
+    g.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    g.constraintCount = 2;
+    auto& fit = grid.AddComponent<ContentSizeFitter>();
+    fit.horizontalFit = fit.verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    for (int i = 0; i < 5; ++i) Ui(("Cell" + std::to_string(i)).c_str(), &grid);
+    LayoutRebuilder::ForceRebuildLayoutImmediate(*grid.GetRectTransform());
+    EXPECT_EQ(grid.GetRectTransform()->GetRect().width, 104.f);
+    EXPECT_EQ(grid.GetRectTransform()->GetRect().height, 102.f);  // 3 rows
+    auto* last = grid.Child(4)->GetRectTransform();
+    EXPECT_EQ(last->AnchoredPosition(), (Vector2{25, -(72 + 15.f)}));  // column 0, row 2
 }

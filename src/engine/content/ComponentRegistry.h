@@ -60,6 +60,7 @@ struct TypeInfo {
 template <class T>
 class TypeBuilder {
 public:
+    using Type = T;
     TypeBuilder(TypeInfo& info) : info_(info) {}
 
     // A public data member; its kind follows from its C++ type (ValueTraits.h).

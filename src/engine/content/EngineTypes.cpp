@@ -11,6 +11,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 
@@ -267,6 +268,55 @@ void RegisterEngineTypes(ComponentRegistry& reg) {
         EnumField<ScrollRect, ScrollRect::MovementType>(b, "movementType", &ScrollRect::movementType,
             {{"Unrestricted", ScrollRect::MovementType::Unrestricted}, {"Elastic", ScrollRect::MovementType::Elastic},
              {"Clamped", ScrollRect::MovementType::Clamped}});
+    }
+
+    {
+        const EnumTable<TextAnchor> anchors = {
+            {"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
+            {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
+            {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
+            {"LowerLeft", TextAnchor::LowerLeft}, {"LowerCenter", TextAnchor::LowerCenter},
+            {"LowerRight", TextAnchor::LowerRight}};
+        // padding is [left, right, top, bottom]
+        auto padding = [](LayoutGroup& g, const Value& v, ApplyContext& ctx) {
+            const Vector4 p = ValueTraits<Vector4>::From(v, ctx);
+            g.padding = {p.x, p.y, p.z, p.w};
+        };
+        for (const char* name : {"engine.ui.HorizontalLayoutGroup", "engine.ui.VerticalLayoutGroup"}) {
+            const bool vertical = std::string(name).find("Vertical") != std::string::npos;
+            auto add = [&](auto b) {
+                using G = typename decltype(b)::Type;
+                b.Custom("padding", FieldSchema::Of(FieldKind::Vector4), [padding](G& g, const Value& v, ApplyContext& c) { padding(g, v, c); })
+                    .Field("spacing", &G::spacing)
+                    .Field("childControlWidth", &G::childControlWidth)
+                    .Field("childControlHeight", &G::childControlHeight)
+                    .Field("childForceExpandWidth", &G::childForceExpandWidth)
+                    .Field("childForceExpandHeight", &G::childForceExpandHeight);
+                EnumField<G, TextAnchor>(b, "childAlignment", &G::childAlignment, anchors);
+            };
+            if (vertical) add(reg.Register<VerticalLayoutGroup>(name));
+            else add(reg.Register<HorizontalLayoutGroup>(name));
+        }
+        auto g = reg.Register<GridLayoutGroup>("engine.ui.GridLayoutGroup");
+        g.Custom("padding", FieldSchema::Of(FieldKind::Vector4), [padding](GridLayoutGroup& x, const Value& v, ApplyContext& c) { padding(x, v, c); })
+            .Field("cellSize", &GridLayoutGroup::cellSize)
+            .Field("spacing", &GridLayoutGroup::spacing)
+            .Field("constraintCount", &GridLayoutGroup::constraintCount);
+        EnumField<GridLayoutGroup, TextAnchor>(g, "childAlignment", &GridLayoutGroup::childAlignment, anchors);
+        EnumField<GridLayoutGroup, GridLayoutGroup::Constraint>(g, "constraint", &GridLayoutGroup::constraint,
+            {{"Flexible", GridLayoutGroup::Constraint::Flexible},
+             {"FixedColumnCount", GridLayoutGroup::Constraint::FixedColumnCount},
+             {"FixedRowCount", GridLayoutGroup::Constraint::FixedRowCount}});
+        auto f = reg.Register<ContentSizeFitter>("engine.ui.ContentSizeFitter");
+        const EnumTable<ContentSizeFitter::FitMode> fits = {{"Unconstrained", ContentSizeFitter::FitMode::Unconstrained},
+                                                            {"MinSize", ContentSizeFitter::FitMode::MinSize},
+                                                            {"PreferredSize", ContentSizeFitter::FitMode::PreferredSize}};
+        EnumField<ContentSizeFitter, ContentSizeFitter::FitMode>(f, "horizontalFit", &ContentSizeFitter::horizontalFit, fits);
+        EnumField<ContentSizeFitter, ContentSizeFitter::FitMode>(f, "verticalFit", &ContentSizeFitter::verticalFit, fits);
+        reg.Register<LayoutElement>("engine.ui.LayoutElement")
+            .Field("ignoreLayout", &LayoutElement::ignoreLayout)
+            .Field("preferredWidth", &LayoutElement::preferredWidth)
+            .Field("preferredHeight", &LayoutElement::preferredHeight);
     }
 
     // -----------------------------------------------------------------------------------------

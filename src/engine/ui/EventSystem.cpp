@@ -8,6 +8,7 @@
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
 
 namespace engine::ui {
 
@@ -18,7 +19,10 @@ class UIFrameService {
 public:
     explicit UIFrameService(Engine& e) : engine_(e) {
         events_ = e.AddFrameHook(FramePhase::UIEvents, [this] { RunEvents(); });
-        render_ = e.AddFrameHook(FramePhase::Render, [this] { Graphic::RebuildDirty(engine_); });
+        render_ = e.AddFrameHook(FramePhase::Render, [this] {
+            LayoutRebuilder::RebuildAll(engine_);
+            Graphic::RebuildDirty(engine_);
+        });
     }
     ~UIFrameService() {
         engine_.RemoveFrameHook(events_);

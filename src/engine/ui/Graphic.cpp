@@ -232,8 +232,26 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
     const float size = static_cast<float>(fontSize_);
     const float lineHeight = size * lineSpacing;
     const Color32 c = ToColor32(color_);
-    float x = r.x, y = r.y + r.height;  // upper left; lines go down
-    for (char32_t cp : DecodeUtf8(DisplayedText())) {
+    const std::u32string cps = DecodeUtf8(DisplayedText());
+    // Line widths first, for the alignment.
+    std::vector<float> widths(1, 0.f);
+    for (char32_t cp : cps) {
+        if (cp == U'\n') widths.push_back(0.f);
+        else widths.back() += Advance(cp);
+    }
+    const int a = static_cast<int>(alignment);
+    const int column = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    const float blockHeight = static_cast<float>(widths.size() - 1) * lineHeight + size;
+    const float top = row == 0 ? r.y + r.height
+                    : row == 1 ? r.y + (r.height + blockHeight) / 2
+                               : r.y + blockHeight;
+    auto lineStart = [&](std::size_t line) {
+        const float w = widths[line];
+        return column == 0 ? r.x : column == 1 ? r.x + (r.width - w) / 2 : r.x + r.width - w;
+    };
+    std::size_t line = 0;
+    float x = lineStart(0), y = top;
+    for (char32_t cp : cps) {
         const float w = cp == U'\n' ? 0.f : Advance(cp);
         const UIVertex quad[4] = {{{x, y, 0}, c, {0, 1}},
                                   {{x + w, y, 0}, c, {1, 1}},
@@ -241,7 +259,7 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
                                   {{x, y - size, 0}, c, {0, 0}}};
         vh.AddQuad(quad);
         if (cp == U'\n') {
-            x = r.x;
+            x = lineStart(++line);
             y -= lineHeight;
         } else {
             x += w;

@@ -83,6 +83,7 @@ public:
     // Rebuilds every dirty graphic of the engine (the render phase calls it).
     static void RebuildDirty(Engine& engine);
 
+    // Subclasses that override OnEnable call Graphic::OnEnable.
     void OnEnable() override;
 
 protected:
@@ -122,7 +123,8 @@ public:
 
 protected:
     std::unique_ptr<Component> Clone() const override { return CloneAs(*this); }
-    // One quad per code point of the displayed text, spaces and line feeds included, in order.
+    // One quad per code point of the displayed text, spaces and line feeds included, in order,
+    // placed by the alignment (lines are aligned one by one; a line feed's quad is empty).
     void OnPopulateMesh(VertexHelper& vh) override;
 
 private:
