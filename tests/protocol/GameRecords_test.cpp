@@ -152,3 +152,11 @@ TEST(CMD_BlackJack, RunStatesReadAsTheirEnumerationValues) {
               Value::Int(static_cast<int>(protocol::CMD_BlackJack::enGameRunState::E_GAME_RUN_STATE_NULL)));
     EXPECT_EQ(free["zjOperateState"], Value::Int(-1));
 }
+
+TEST(Message, RefusesUnknownStructuresAndFields) {
+    EXPECT_THROW(Message("CMD_S_NoSuchThing"), net::LayoutError);
+    Message m("CMD_CS_BIG_OR_SMA");
+    EXPECT_THROW(m.Set("byTme", Value::UInt(1)), net::LayoutError);
+    m.Set("byTime", Value::UInt(300));
+    EXPECT_THROW(m.GetBytes(), net::LayoutError);   // does not fit u8: nothing is written
+}
