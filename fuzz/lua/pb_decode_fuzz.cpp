@@ -3,18 +3,30 @@
 // encoded again (the table must be valid for encode).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <google/protobuf/stubs/logging.h>
 #include <lua.hpp>
 
 #include "lua/LuaHost.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define QB_LSAN 1
+#endif
+#endif
+
 namespace {
 lua::LuaHost* Host() {
     static lua::LuaHost* host = [] {
+        // Invalid UTF-8 in string fields is refused, and libprotobuf also logs each one.
+        google::protobuf::SetLogHandler(nullptr);
         auto* h = new lua::LuaHost();
+        std::atexit([] { delete host; });
         h->SetLogHook([](lua::LogLevel, std::string_view) {});
         std::ifstream in(QB_PB_DESC, std::ios::binary);
         std::ostringstream ss;
@@ -33,6 +45,21 @@ lua::LuaHost* Host() {
     return host;
 }
 }  // namespace
+
+// The host is made before the first input: its one-time allocations (cjson's buffer, held by
+// the Lua state) must not count as a leak of that input.
+// LuaJIT takes its memory from mmap, which the leak checker does not scan, so buffers that only
+// the state points at (cjson's encode buffer) look leaked: the host's own set-up is exempt.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+#ifdef QB_LSAN
+    __lsan_disable();
+#endif
+    Host();
+#ifdef QB_LSAN
+    __lsan_enable();
+#endif
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     lua_State* L = Host()->L();
