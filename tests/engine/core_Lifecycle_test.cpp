@@ -409,3 +409,19 @@ TEST(Lifecycle, AFailingHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(cap.Count(LogType::Exception, "boom"), 1);
     EXPECT_EQ(j.Take(), (Lines{"p.Awake", "p.OnEnable", "p.Start", "p.Update"}));
 }
+
+TEST(Lifecycle, ShutdownInsideAFrameWaitsForTheFrameToEnd) {
+    Journal j;
+    {
+        Engine e(VirtualOptions());
+        struct Quitter : Behaviour {
+            void Update() override { GetEngine().Shutdown(); }
+        };
+        e.CreateObject("Q").AddComponent<Quitter>();
+        e.CreateObject("P").AddComponent<Probe>(j, "p");
+        EXPECT_EQ(e.Run({.frames = 5, .seconds = std::nullopt}), 1);
+        EXPECT_FALSE(e.IsShutDown());
+        EXPECT_TRUE(e.GetApplication().QuitRequested());
+    }
+    EXPECT_EQ(j.lines.back(), "p.OnDestroy");
+}

@@ -83,6 +83,12 @@ Engine* Engine::Current() { return g_current; }
 void Engine::Shutdown() {
     QB_ASSERT_MAIN_THREAD(*this);
     if (shutDown_) return;
+    if (InFrame()) {
+        // Objects cannot go away under the running phase: finish the frame, then shut down.
+        Log().Write(LogType::Warning, "Shutdown: called inside a frame; quitting after it instead");
+        application_.Quit();
+        return;
+    }
     shutDown_ = true;
     pendingDestroys_.clear();
     pendingStarts_.clear();
@@ -591,7 +597,9 @@ void Engine::RunBehaviourHook(::engine::Hook what) {
     const std::size_t n = list.size();  // added this frame: not started, not updated
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = list[i];
-        if (!b || !b->started_ || !b->enabled_ || !b->enabledEventSent_ || !b->owner_->activeInHierarchy_) continue;
+        // enabledEventSent_ holds exactly while the behaviour is enabled on an active object
+        // (OnDisable clears it on either change), so the owner need not be read here.
+        if (!b || !b->started_ || !b->enabledEventSent_) continue;
         switch (what) {
             case ::engine::Hook::Update: Guarded(*b, "Update", [&] { b->Update(); }); break;
             case ::engine::Hook::LateUpdate: Guarded(*b, "LateUpdate", [&] { b->LateUpdate(); }); break;

@@ -206,7 +206,8 @@ public:
     void SetPhaseObserver(std::function<void(FramePhase)> fn) { phaseObserver_ = std::move(fn); }
 
     // Quit: destroys every object (kept ones included, running their destroy events), then the
-    // services. Idempotent; the engine runs no more frames afterwards.
+    // services. Idempotent; the engine runs no more frames afterwards. Called inside a frame it
+    // only asks to quit (Run stops after the frame; the destructor shuts down).
     void Shutdown();
     bool IsShutDown() const { return shutDown_; }
 
