@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -176,3 +177,17 @@ TEST(Frame, IdleBehavioursLeaveTheUpdateListsButKeepTheirEvents) {
     idle.GetSceneObject().SetActive(false);
     EXPECT_EQ(j.Take(), (std::vector<std::string>{"start", "disable"}));
 }
+
+#ifndef NDEBUG
+// Main-thread-only calls stop the process in debug builds when made from another thread.
+TEST(FrameDeathTest, MainThreadOnlyCallsAssertInDebugBuilds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Engine e(VirtualOptions());
+            std::thread t([&] { e.CreateObject("from a worker"); });
+            t.join();
+        },
+        "off the main thread");
+}
+#endif
