@@ -12,6 +12,7 @@ namespace player {
 namespace {
 
 BootFn g_boot;
+ExitCodeFn g_exitFilter;
 std::atomic<engine::Engine*> g_running{nullptr};
 
 extern "C" void OnStopSignal(int) {
@@ -49,6 +50,7 @@ private:
 }  // namespace
 
 void SetBoot(BootFn boot) { g_boot = std::move(boot); }
+void SetExitCodeFilter(ExitCodeFn filter) { g_exitFilter = std::move(filter); }
 
 void DefaultBoot(engine::Engine& e, const PlayerOptions&) {
     engine::SceneObject& root = e.CreateObject("Player");
@@ -91,6 +93,7 @@ int RunPlayer(int argc, char** argv) {
     limits.seconds = o.seconds;
     e.Run(limits);
     int code = e.GetApplication().QuitRequested() ? e.GetApplication().ExitCode() : 0;
+    if (g_exitFilter) code = g_exitFilter(code);
     e.Shutdown();
     g_running.store(nullptr);
     return code;

@@ -20,6 +20,11 @@ void DefaultBoot(engine::Engine& engine, const PlayerOptions& options);
 // Returns the process exit code: 0 after a clean run, 2 for a command-line error.
 int RunPlayer(int argc, char** argv);
 
+// Lets the boot decide the exit code once the run has ended (before the engine shuts down):
+// called with the code the run would return.
+using ExitCodeFn = std::function<int(int)>;
+void SetExitCodeFilter(ExitCodeFn filter);
+
 std::string ExecutableDir();
 
 }  // namespace player

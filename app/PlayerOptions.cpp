@@ -36,10 +36,15 @@ std::string UsageText() {
            "  --settings FILE         stored settings database (default <persistent-data>/settings.sqlite3)\n"
            "  --fps N                 target frame rate (default 60; 0 runs frames back to back)\n"
            "  --screen WxH            screen size in pixels (default 1334x750)\n"
+           "  --exec FILE.lua         after the hand-over run FILE in the booted VM; exit 0 when it\n"
+           "                          returns nothing or true, 1 (printing the error) when it raises\n"
+           "                          or returns false\n"
            "  --quiet                 do not echo the log to stderr\n"
            "  --version               print the version and exit\n"
            "  --help                  print this text and exit\n"
-           "The player exits cleanly on its frame or time limit, on quit, and on SIGINT or SIGTERM.\n";
+           "The player exits cleanly on its frame or time limit, on quit, and on SIGINT or SIGTERM.\n"
+           "The configuration file's \"AppConst\" object sets the application's settings\n"
+           "(docs/configuration.md).\n";
 }
 
 std::string ApplyConfigText(const std::string& text, PlayerOptions& o) {
@@ -159,6 +164,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(i, "--streaming-assets", o.streamingAssetsPath)) return r;
         } else if (is(a, "--settings")) {
             if (!value(i, "--settings", o.settingsPath)) return r;
+        } else if (is(a, "--exec")) {
+            if (!value(i, "--exec", o.execFile)) return r;
         } else {
             r.error = "unknown option \"" + a + "\" (see --help)";
             return r;

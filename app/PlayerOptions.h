@@ -25,6 +25,8 @@ struct PlayerOptions {
     std::optional<int> screenWidth, screenHeight;
     std::optional<bool> openUrlsWithSystem;
     std::string deviceId;
+    // --exec FILE.lua: run after the hand-over in the booted VM; its verdict is the exit code.
+    std::string execFile;
 };
 
 struct ParseResult {

@@ -1,4 +1,8 @@
-// quorbel: the player executable.
+// quorbel: the player executable. Boots the system's first scene.
 #include "Player.h"
+#include "SystemBoot.h"
 
-int main(int argc, char** argv) { return player::RunPlayer(argc, argv); }
+int main(int argc, char** argv) {
+    player::SetBoot(player::SystemBoot);
+    return player::RunPlayer(argc, argv);
+}

@@ -72,11 +72,7 @@ void ScriptExec::Update() { TryRun(); }
 
 void ScriptExec::OnDestroy() {
     // The run ended (frame or time limit) before the scripts were handed over.
-    if (result_ < 0) {
-        result_ = 1;
-        error_ = "the scripts were not started before the run ended";
-        std::fprintf(stderr, "exec %s failed: %s\n", file.c_str(), error_.c_str());
-    }
+    if (result_ < 0) error_ = "the scripts were not started before the run ended";
 }
 
 }  // namespace AppFramework

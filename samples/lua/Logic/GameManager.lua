@@ -15,6 +15,8 @@ local names = {
   -- root behaviour: hand-over, life events and the script-callable operations
   "Awake", "OnInitOK", "OnStopGame", "OnBackGame", "GameQuit", "SetActiovPlay", "SetSignPlay",
   "GameScenIntEnd",
+  -- the root object's own behaviour events once handed over
+  "OnEnable", "Start", "OnDestroy",
   -- update progress view
   "UpdateStart", "UpdateDownload", "UpdateProgress", "UpdateProgressNew", "UpdateFaild",
   "UpdateFinish",

@@ -1,0 +1,98 @@
+#include "SystemBoot.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "Player.h"
+#include "engine/content/BuiltinResources.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/SceneLoader.h"
+#include "engine/log/LogStream.h"
+#include "framework/Facade.h"
+#include "shell/AppConst.h"
+#include "shell/DeploymentConfig.h"
+#include "shell/ScriptExec.h"
+#include "shell/ShellComponents.h"
+#include "shell/ShellEnv.h"
+#include "shell/ShellUpdate.h"
+#include "update/AppView.h"
+#include "update/LoadingTipsRoll.h"
+#include "update/TerminalProgress.h"
+
+#ifndef QB_DEFAULT_CONTENT_DIR
+#define QB_DEFAULT_CONTENT_DIR ""
+#endif
+
+namespace player {
+namespace {
+
+constexpr const char* kFirstScene = "Main";
+
+engine::Handle<AppFramework::ScriptExec> g_exec;
+
+void Refuse(engine::Engine& e, const std::string& why) {
+    std::fprintf(stderr, "quorbel: %s\n", why.c_str());
+    engine::Log().Error("quorbel: " + why);
+    e.GetApplication().Quit(2);
+}
+
+void RegisterContentTypes() {
+    auto& reg = engine::content::ComponentRegistry::Global();
+    AppFramework::RegisterShellComponents(reg);
+    if (reg.Find("LoadingTipsRoll") == nullptr) {
+        reg.Register<update::LoadingTipsRoll>("LoadingTipsRoll")
+            .Field("tips", &update::LoadingTipsRoll::tips)
+            .Field("time", &update::LoadingTipsRoll::time);
+    }
+}
+
+}  // namespace
+
+std::string ContentRoot(engine::Engine& engine) {
+    std::error_code ec;
+    const std::string installed = engine.GetApplication().DataPath() + "/content";
+    if (std::filesystem::is_directory(installed + "/scenes", ec)) return installed;
+    return QB_DEFAULT_CONTENT_DIR;
+}
+
+void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
+    using namespace AppFramework;
+    DefaultBoot(e, o);  // the frame meter: first-frame and frame-count lines
+    ShellEnv::BindEngine(&e);
+    Facade::Instance().Managers().BindEngine(&e);
+    AppConst::ResetToDefaults();
+    if (!o.configText.empty()) {
+        const auto r = DeploymentConfig::ApplyText(o.configText, o.configPath.empty() ? "configuration" : o.configPath);
+        if (!r.ok) return Refuse(e, r.error);
+    }
+
+    RegisterContentTypes();
+    const std::string content = ContentRoot(e);
+    if (content.empty()) return Refuse(e, "no content folder (looked in " + e.GetApplication().DataPath() + "/content)");
+    engine::content::BuiltinResources::Install(e, content + "/builtin");
+    InstallUpdate(e);
+    if (!o.quiet) update::AppView::SetTerminal(std::make_shared<update::TerminalProgress>(stdout));
+
+    const std::string err = engine::content::RegisterSceneFile(e, content + "/scenes/" + kFirstScene + ".scene.json");
+    if (!err.empty()) return Refuse(e, "the first scene cannot be used: " + err);
+    e.Scenes().LoadScene(kFirstScene);
+
+    if (!o.execFile.empty()) {
+        auto& obj = e.CreateObject("ScriptExec");
+        e.DontDestroyOnLoad(obj);
+        auto& exec = obj.AddComponent<ScriptExec>();
+        exec.file = o.execFile;
+        g_exec = engine::Handle<ScriptExec>(&exec);
+        SetExitCodeFilter([](int code) {
+            ScriptExec* x = g_exec.Get();
+            if (x == nullptr || x->Result() < 0) {
+                std::fprintf(stderr, "quorbel: --exec: the scripts were not started before the run ended\n");
+                return 1;
+            }
+            return code == 2 ? code : x->Result();
+        });
+    }
+}
+
+}  // namespace player
