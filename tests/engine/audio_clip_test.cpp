@@ -1,6 +1,7 @@
 // labels: decoder
 // Audio clip decoding: WAV sample formats read exactly, and files that are malformed, truncated or
 // lie about their sizes refused with an error naming the file and the problem.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 
 #include "engine/audio/AudioDecoder.h"
 #include "engine/content/ContentError.h"
+#include "engine/content/Document.h"
 
 using namespace engine::audio;
 using engine::content::ContentError;
@@ -127,4 +129,49 @@ TEST(AudioClip, EveryTruncationOfAGoodFileIsRefusedNotCrashed) {
     for (std::size_t n = 0; n < good.size(); ++n)
         EXPECT_FALSE(ErrorOf(good.substr(0, n)).empty()) << "prefix of " << n << " bytes";
     EXPECT_TRUE(ErrorOf(good).empty());
+}
+
+namespace {
+std::string ReadFixture(const char* name) {
+    const char* src = std::getenv("QB_SOURCE_DIR");
+    return engine::content::ReadContentFile(std::string(src ? src : ".") + "/tests/engine/data/audio/" + name);
+}
+}  // namespace
+
+// An Ogg Vorbis file written by oggenc (libvorbis): one second of stereo at 22050 Hz.
+TEST(AudioClip, OggVorbisDecodesWithItsLength) {
+    const std::string ogg = ReadFixture("tone_1s.ogg");
+    auto clip = DecodeAudio(ogg, "tone_1s.ogg", "tone");
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->frequency(), 22050);
+    EXPECT_NEAR(clip->length(), 1.0, 1.0 / 22050 * 2);
+    int loud = 0;
+    for (std::int16_t s : clip->samples()) loud += s > 4000 || s < -4000;
+    EXPECT_GT(loud, 1000);  // a tone, not silence
+    // Damage is caught by the page checks before the decoder runs.
+    std::string flipped = ogg;
+    flipped[ogg.size() / 2] ^= 0x40;
+    std::string tail = ogg + "junk";
+    struct Case { const char* what; std::string bytes; const char* problem; } cases[] = {
+        {"flipped byte", flipped, "checksum mismatch"},
+        {"trailing junk", tail, "truncated page header"},
+        {"cut in a page", ogg.substr(0, ogg.size() - 10), "only"},
+    };
+    for (const Case& c : cases) {
+        try {
+            DecodeAudio(c.bytes, "tone.ogg", "t");
+            ADD_FAILURE() << c.what << " was accepted";
+        } catch (const ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+    // Cut short anywhere: refused, or a shorter clip, never a fault.
+    for (std::size_t n = 0; n < ogg.size(); n += 61) {
+        try {
+            auto part = DecodeAudio(ogg.substr(0, n), "cut.ogg", "cut");
+            EXPECT_LE(part->length(), clip->length()) << n;
+        } catch (const ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find("cut.ogg"), std::string::npos) << n;
+        }
+    }
 }

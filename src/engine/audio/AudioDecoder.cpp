@@ -3,6 +3,7 @@
 // (not silently truncated), so a damaged download is noticed rather than played short.
 #include "engine/audio/AudioDecoder.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,56 @@ std::int16_t FromFloat(double f) {
     if (!(f == f)) return 0;  // NaN
     f = f < -1.0 ? -1.0 : (f > 1.0 ? 1.0 : f);
     return static_cast<std::int16_t>(std::lround(f * 32767.0));
+}
+
+// Ogg's CRC-32: polynomial 0x04C11DB7, no reflection, initial value and final xor 0.
+std::uint32_t OggCrc(const unsigned char* p, std::size_t n) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ p[i]) & 0xFF];
+    return crc;
+}
+
+void CheckOggPages(std::string_view bytes, const std::string& file) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    auto fail = [&](std::size_t at, const std::string& problem) {
+        return ContentError(file, "", "Ogg Vorbis: page at byte " + std::to_string(at) + ": " + problem);
+    };
+    std::size_t pos = 0, pages = 0;
+    std::uint32_t serial = 0;
+    std::vector<unsigned char> page;
+    while (pos < size) {
+        if (size - pos < 27) throw fail(pos, "truncated page header");
+        const unsigned char* h = data + pos;
+        if (std::memcmp(h, "OggS", 4) != 0) throw fail(pos, "no \"OggS\" capture pattern");
+        if (h[4] != 0) throw fail(pos, "unknown page version " + std::to_string(h[4]));
+        const std::size_t segments = h[26];
+        if (size - pos < 27 + segments) throw fail(pos, "truncated segment table");
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i) body += h[27 + i];
+        const std::size_t total = 27 + segments + body;
+        if (size - pos < total) throw fail(pos, "page claims " + std::to_string(total) + " bytes but only " +
+                                                    std::to_string(size - pos) + " remain");
+        if (pages == 0 && !(h[5] & 0x02)) throw fail(pos, "first page does not begin a stream");
+        const std::uint32_t s = U32(h + 14);
+        if (pages == 0) serial = s;
+        else if (s != serial) throw fail(pos, "more than one logical stream");
+        page.assign(h, h + total);
+        std::memset(page.data() + 22, 0, 4);
+        if (OggCrc(page.data(), page.size()) != U32(h + 22)) throw fail(pos, "checksum mismatch (damaged file)");
+        pos += total;
+        ++pages;
+    }
+    if (pages == 0) throw ContentError(file, "", "Ogg Vorbis: no pages");
 }
 
 }  // namespace
@@ -128,6 +179,9 @@ AudioClipPtr DecodeWav(std::string_view bytes, const std::string& file, std::str
 AudioClipPtr DecodeOggVorbis(std::string_view bytes, const std::string& file, std::string name) {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
         throw ContentError(file, "", "Ogg Vorbis: file too large");
+    // stb_vorbis trusts the stream's framing: check every Ogg page (structure, one logical
+    // stream, CRC) first, so damaged or truncated files are refused before the decoder sees them.
+    CheckOggPages(bytes, file);
     int error = 0;
     stb_vorbis* v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
                                            static_cast<int>(bytes.size()), &error, nullptr);
