@@ -77,19 +77,29 @@ ConfigResult ApplyText(const std::string& jsonText, const std::string& sourceNam
     const auto top = nlohmann::json::parse(jsonText, nullptr, false);
     if (top.is_discarded()) return {false, sourceName + ": not valid JSON"};
     if (!top.is_object()) return {false, sourceName + ": the top level must be an object"};
-    // The file is shared with the player's own settings: ours live under "AppConst".
-    if (!top.contains("AppConst")) return {};
-    const auto& doc = top["AppConst"];
-    if (!doc.is_object()) return {false, sourceName + ": \"AppConst\" must be an object"};
     std::vector<std::pair<const Target*, const nlohmann::json*>> todo;
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        const std::string& key = it.key();
-        if (!key.empty() && key[0] == '_') continue;  // "_comment" and the like
-        auto found = Targets().find(key);
-        if (found == Targets().end()) return {false, sourceName + ": unknown setting \"" + key + "\""};
+    // The file is shared with the player's own settings: at the top level only the keys that
+    // name a setting are ours (checked like the others); the rest belong to the player.
+    for (auto it = top.begin(); it != top.end(); ++it) {
+        auto found = Targets().find(it.key());
+        if (found == Targets().end()) continue;
         const std::string problem = Check(found->second, it.value());
-        if (!problem.empty()) return {false, sourceName + ": \"" + key + "\" " + problem};
+        if (!problem.empty()) return {false, sourceName + ": \"" + it.key() + "\" " + problem};
         todo.emplace_back(&found->second, &it.value());
+    }
+    // The "AppConst" object holds nothing but settings: an unknown key there is an error.
+    if (top.contains("AppConst")) {
+        const auto& doc = top["AppConst"];
+        if (!doc.is_object()) return {false, sourceName + ": \"AppConst\" must be an object"};
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            const std::string& key = it.key();
+            if (!key.empty() && key[0] == '_') continue;  // "_comment" and the like
+            auto found = Targets().find(key);
+            if (found == Targets().end()) return {false, sourceName + ": unknown setting \"" + key + "\""};
+            const std::string problem = Check(found->second, it.value());
+            if (!problem.empty()) return {false, sourceName + ": \"" + key + "\" " + problem};
+            todo.emplace_back(&found->second, &it.value());
+        }
     }
     for (const auto& [t, v] : todo) Apply(*t, *v);
     return {};

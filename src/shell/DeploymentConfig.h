@@ -14,9 +14,10 @@ struct ConfigResult {
 
 namespace DeploymentConfig {
 
-// Applies the "AppConst" object of a JSON configuration text (other top-level keys belong to
-// the player and are left alone): every key in it must be a known setting (see
-// docs/configuration.md) with a value of its type. On any error nothing is applied.
+// Applies the application's settings from a JSON configuration text shared with the player:
+// top-level keys that name a setting (see docs/configuration.md), and every key of the
+// "AppConst" object, where an unknown key is an error. Values must have their setting's type.
+// Other top-level keys belong to the player and are left alone. On any error nothing is applied.
 ConfigResult ApplyText(const std::string& jsonText, const std::string& sourceName);
 // Reads the file and applies it. A missing file is an error.
 ConfigResult ApplyFile(const std::string& path);

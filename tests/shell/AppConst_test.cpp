@@ -43,6 +43,16 @@ TEST_F(AppConstTest, ConfigurationFileAppliesKnownSettings) {
     EXPECT_EQ(AppConst::AB_Offset, 0u);
 }
 
+TEST_F(AppConstTest, TopLevelSettingsApplyBesideThePlayersKeys) {
+    const auto r = DeploymentConfig::ApplyText(
+        R"({"platform":"Android","hotfileUrl":"http://127.0.0.1:1/HotUrl.json","UpdateMode":false,
+            "AppConst":{"UpdateMode":true}})",
+        "player.json");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(AppConst::hotfileUrl, "http://127.0.0.1:1/HotUrl.json");
+    EXPECT_TRUE(AppConst::UpdateMode);  // the "AppConst" object is applied last
+}
+
 TEST_F(AppConstTest, BadConfigurationAppliesNothingAndNamesTheProblem) {
     struct Case { const char* text; const char* expect; } cases[] = {
         {"{", "not valid JSON"},
@@ -65,6 +75,7 @@ TEST_F(AppConstTest, BadConfigurationAppliesNothingAndNamesTheProblem) {
     }
     EXPECT_FALSE(DeploymentConfig::ApplyFile((root / "none.json").string()).ok);
     EXPECT_TRUE(DeploymentConfig::ApplyText(R"({"frames":3})", "player-only.json").ok);  // nothing of ours
+    EXPECT_FALSE(DeploymentConfig::ApplyText(R"({"frames":3,"UpdateMode":"off"})", "top.json").ok);
 }
 
 TEST_F(AppConstTest, ShippedDevelopmentConfigurationLoads) {
