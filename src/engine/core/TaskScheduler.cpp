@@ -248,10 +248,11 @@ bool TaskScheduler::Ready(const detail::TaskState& s) const {
 }
 
 void TaskScheduler::ResumeFrameWaits() {
-    std::vector<std::shared_ptr<detail::TaskState>> batch;
-    batch.swap(frameWaits_);
-    std::vector<std::shared_ptr<detail::TaskState>> kept;
-    for (auto& s : batch) {
+    // batch_ and kept_ are members only to keep their capacity from frame to frame.
+    batch_.clear();
+    batch_.swap(frameWaits_);
+    kept_.clear();
+    for (auto& s : batch_) {
         if (s->finished) continue;
         switch (s->wait) {
             case detail::WaitKind::NextFrame: case detail::WaitKind::Seconds: case detail::WaitKind::RealSeconds:
@@ -271,11 +272,13 @@ void TaskScheduler::ResumeFrameWaits() {
         if (ready)
             Resume(s);
         else
-            kept.push_back(std::move(s));
+            kept_.push_back(std::move(s));
     }
+    batch_.clear();
     // Waits that began during this pass come after the ones still waiting from before.
-    kept.insert(kept.end(), std::make_move_iterator(frameWaits_.begin()), std::make_move_iterator(frameWaits_.end()));
-    frameWaits_.swap(kept);
+    kept_.insert(kept_.end(), std::make_move_iterator(frameWaits_.begin()), std::make_move_iterator(frameWaits_.end()));
+    frameWaits_.clear();
+    frameWaits_.swap(kept_);
 }
 
 void TaskScheduler::ResumeEndOfFrame() {

@@ -72,6 +72,7 @@ private:
     std::vector<std::shared_ptr<detail::TaskState>> live_;        // every running task, start order
     std::vector<std::shared_ptr<detail::TaskState>> frameWaits_;  // FIFO by wait start
     std::vector<std::shared_ptr<detail::TaskState>> endOfFrame_;
+    std::vector<std::shared_ptr<detail::TaskState>> batch_, kept_;  // scratch of ResumeFrameWaits
     std::unordered_multimap<const Behaviour*, std::weak_ptr<detail::TaskState>> byOwner_;
 };
 
