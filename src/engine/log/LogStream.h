@@ -3,8 +3,8 @@
 //                 main thread); each thread's lines arrive in the order it wrote them.
 //   main thread - every line is queued and delivered on the main thread when the engine drains the
 //                 stream at the start of the next frame, in the global order of writing.
-// A line written from inside a threaded subscriber on the same thread is delivered to the main
-// thread subscribers and the sinks but not again to threaded subscribers (no feedback loops).
+// A line written from inside a threaded subscriber (on that same thread) reaches the main-thread
+// subscribers only, not the threaded ones again, so a subscriber that logs cannot loop.
 #pragma once
 
 #include <atomic>
