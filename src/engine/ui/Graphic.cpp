@@ -107,6 +107,7 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
 
 void Graphic::Rebuild() {
     dirty_ = false;
+    if (const RectTransform* rt = rectTransform()) builtRect_ = rt->GetRect();
     OnPopulateMesh(mesh_);
     for (Component* c : GetSceneObject().GetComponents<Component>()) {
         auto* m = dynamic_cast<IMeshModifier*>(c);
@@ -117,8 +118,11 @@ void Graphic::Rebuild() {
 }
 
 void Graphic::RebuildDirty(Engine& engine) {
-    for (Graphic* g : engine.FindObjectsOfType<Graphic>())
-        if (g->dirty_ && g->Enabled()) g->Rebuild();
+    for (Graphic* g : engine.FindObjectsOfType<Graphic>()) {
+        if (!g->Enabled()) continue;
+        const RectTransform* rt = g->rectTransform();
+        if (g->dirty_ || (rt && !(rt->GetRect() == g->builtRect_))) g->Rebuild();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -80,7 +80,7 @@ public:
     // Rebuilds the mesh now: OnPopulateMesh, then every enabled IMeshModifier on this object.
     void Rebuild();
     const VertexHelper& Mesh() const { return mesh_; }
-    // Rebuilds every dirty graphic of the engine (the render phase calls it).
+    // Rebuilds every dirty (or resized) graphic of the engine (the render phase calls it).
     static void RebuildDirty(Engine& engine);
 
     // Subclasses that override OnEnable call Graphic::OnEnable.
@@ -95,6 +95,7 @@ protected:
 
 private:
     bool dirty_ = true;
+    Rect builtRect_{};  // the rectangle the mesh was built for: a resize rebuilds it
     VertexHelper mesh_;
 };
 
