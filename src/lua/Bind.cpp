@@ -528,6 +528,8 @@ static void OpenClassImpl(lua_State* L, ClassInfo* cls, const std::string& name,
     lua_pushvalue(L, rec);
     lua_pushcclosure(L, &StaticCall, 1);
     lua_setfield(L, -2, "__call");
+    lua_pushlightuserdata(L, cls);  // marks the table as the class table of cls (TypeRef)
+    lua_setfield(L, -2, "__class");
     lua_setmetatable(L, ct);
     if (global) {
         std::string leaf;
@@ -557,6 +559,37 @@ static void OpenClassImpl(lua_State* L, ClassInfo* cls, const std::string& name,
 }
 
 void OpenClass(lua_State* L, ClassInfo* cls, const std::string& name) { OpenClassImpl(L, cls, name, true); }
+
+const ClassInfo* ClassAt(lua_State* L, int idx) {
+    if (Box* b = ToBox(L, idx)) return b->cls;
+    if (!lua_istable(L, idx) || !lua_getmetatable(L, idx)) return nullptr;
+    lua_getfield(L, -1, "__class");
+    auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    if (cls == nullptr) return nullptr;
+    // Only trust the marker on the class table the record names (scripts can set metatables).
+    PushRecord(L, cls);
+    bool ok = false;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "class");
+        ok = lua_rawequal(L, -1, idx < 0 ? idx - 2 : idx);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return ok ? cls : nullptr;
+}
+
+void PushClassTableOf(lua_State* L, const ClassInfo* cls) {
+    if (cls == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    PushRecord(L, cls);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "class");
+        lua_remove(L, -2);
+    }
+}
 
 void PushClassTable(lua_State* L, const ClassInfo* cls) { PushRecordField(L, cls, "class"); }
 

@@ -2,6 +2,7 @@
 // tracebacks, and the log hook.
 #include "lua/LuaHost.h"
 
+#include <cassert>
 #include <cstdio>
 
 #include "engine/log/LogStream.h"
@@ -131,6 +132,9 @@ LuaHost::LuaHost() {
 }
 
 LuaHost::~LuaHost() {
+    // Destroying the host from inside one of its own calls is a bug of the owner (see InCall);
+    // better a clear stop in debug builds than a use-after-free later.
+    assert(callDepth_ == 0 && "LuaHost destroyed while Lua code is running on it");
     if (L_) {
         lua_State* L = L_;
         L_ = nullptr;
@@ -178,7 +182,9 @@ bool LuaHost::ProtectedCall(int nargs, int nresults) {
     int fn = lua_gettop(L_) - nargs;
     lua_pushcfunction(L_, &Traceback);
     lua_insert(L_, fn);
+    ++callDepth_;
     int status = lua_pcall(L_, nargs, nresults, fn);
+    --callDepth_;
     lua_remove(L_, fn);
     if (status != 0) {
         size_t len = 0;

@@ -77,6 +77,11 @@ public:
     // (results left on the stack).
     bool ProtectedCall(int nargs, int nresults);
 
+    // True while Lua code runs on this host (inside any ProtectedCall, nested or not). An owner
+    // asked to destroy the host from inside a script call must defer it until this is false:
+    // closing the state under a running script would pull the stack from under it.
+    bool InCall() const { return callDepth_ > 0; }
+
     const std::shared_ptr<detail::StateAnchor>& anchor() const { return anchor_; }
 
 private:
@@ -87,6 +92,7 @@ private:
     std::shared_ptr<detail::StateAnchor> anchor_;
     std::shared_ptr<ScriptSource> source_;
     LogHook log_;
+    int callDepth_ = 0;
 };
 
 }  // namespace lua

@@ -433,6 +433,26 @@ struct Value<ScriptValue> {
     static void Push(lua_State* L, const ScriptValue& v);
 };
 
+// A bound class as a value: a class table (GameObject, AppFramework.LuaBehaviour) or an
+// object (its class). Lets bindings answer type questions (exact type, assignable from).
+struct TypeRef {
+    const ClassInfo* cls = nullptr;
+};
+namespace detail {
+const ClassInfo* ClassAt(lua_State* L, int idx);  // class of a class table or object, or null
+void PushClassTableOf(lua_State* L, const ClassInfo* cls);  // nil when not bound here
+}  // namespace detail
+template <>
+struct Value<TypeRef> {
+    static int Match(lua_State* L, int i) { return detail::ClassAt(L, i) ? 3 : 0; }
+    static TypeRef Get(lua_State* L, int i) {
+        const ClassInfo* c = detail::ClassAt(L, i);
+        if (c == nullptr) detail::ThrowExpected(L, i, "class");
+        return TypeRef{c};
+    }
+    static void Push(lua_State* L, TypeRef t) { detail::PushClassTableOf(L, t.cls); }
+};
+
 template <class T>
 struct Value<std::optional<T>> {
     static int Match(lua_State* L, int i) { return lua_isnoneornil(L, i) ? 2 : Value<T>::Match(L, i); }

@@ -159,6 +159,9 @@ void Declare(lua::Binder& b) {
     });
     b.Function("Test.ReleaseCallback", [] { gCallback.Release(); });
 
+    b.Function("Test.TypeName", [](lua::TypeRef t) { return t.cls->name; });
+    b.Function("Test.IsAssignableFrom", [](lua::TypeRef base, lua::TypeRef derived) { return lua::IsA(derived.cls, base.cls); });
+    b.Function("Test.TypeOf", [](lua::TypeRef t) { return t; });
     b.Function("Test.Late.Early", [] { return "early"; });  // before its class opens
     b.Class<Late>("Test.Late").New<>().ReadOnly("v", &Late::v);
 

@@ -132,6 +132,17 @@ function C.functions_declared_before_their_class()
   T.eq(Test.Late.New().v, 3, "class members")
 end
 
+function C.type_references()
+  local m = Test.Manager.Manager.instance
+  T.eq(Test.TypeName(m), "Test.Manager.Manager", "object gives its class")
+  T.eq(Test.TypeName(Test.View), "Test.View", "class table")
+  T.eq(Test.IsAssignableFrom(Test.View, Test.Manager.Manager), true, "base from derived")
+  T.eq(Test.IsAssignableFrom(Test.Manager.Manager, Test.View), false, "not the other way")
+  T.eq(rawequal(Test.TypeOf(m), Test.Manager.Manager), true, "class table back")
+  T.raises(function() Test.TypeName({}) end, "class expected")
+  T.raises(function() Test.TypeName(setmetatable({}, getmetatable(Test.View))) end, "class expected")
+end
+
 function C.enums()
   T.eq(Test.Color.Red, 1, "value")
   T.eq(Test.ColorName(Test.Color.Green), "green", "enum parameter")
