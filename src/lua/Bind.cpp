@@ -6,6 +6,10 @@
 //          tables the metamethods read; Finalize() fills in the inherited ones
 //   mt     the instance metatable       class  the class table scripts see
 //   iget iset  numeric indexer (arrays)
+//
+// Sections: shared metamethods | instance access (__index in Lua, __newindex, class tables) |
+// boxes and cache | numbers | function sets | namespaces and classes | arrays | finalize |
+// registry
 #include "lua/Bind.h"
 
 #include <algorithm>
