@@ -10,6 +10,7 @@
 #include "engine/content/SceneLoader.h"
 #include "engine/log/LogStream.h"
 #include "framework/Facade.h"
+#include "framework/PanelManager.h"
 #include "shell/AppConst.h"
 #include "shell/DeploymentConfig.h"
 #include "shell/ScriptExec.h"
@@ -71,6 +72,12 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
     const std::string content = ContentRoot(e);
     if (content.empty()) return Refuse(e, "no content folder (looked in " + e.GetApplication().DataPath() + "/content)");
     engine::content::BuiltinResources::Install(e, content + "/builtin");
+    // Panel templates from the built-in resources until a resource manager supplies them.
+    engine::Engine* eng = &e;
+    Manager::PanelManager::SetTemplateSource([eng](const std::string& name) -> std::shared_ptr<engine::content::Template> {
+        auto* res = engine::content::BuiltinResources::Of(*eng);
+        return res ? res->LoadTemplateAsset(name) : nullptr;
+    });
     InstallUpdate(e);
     if (!o.quiet) update::AppView::SetTerminal(std::make_shared<update::TerminalProgress>(stdout));
 

@@ -1,6 +1,7 @@
 // Script surface of View (OnMessage) and of the Lua manager (DoFile, LuaGC, CallFunction).
 // Both are behaviours: scripts reference them through the engine's weak handles.
 #include "framework/LuaManager.h"
+#include "framework/PanelManager.h"
 #include "framework/View.h"
 #include "lua/Bind.h"
 
@@ -25,4 +26,15 @@ QB_LUA_BINDING(LuaManager) {
             auto r = m.CallFunction(name, args.value_or(std::vector<lua::ScriptValue>{}));
             return r ? std::optional<std::vector<lua::ScriptValue>>(std::move(*r)) : std::nullopt;
         });
+}
+
+QB_LUA_BINDING(PanelManager) {
+    using AppFramework::Manager::PanelManager;
+    binder.Class<PanelManager>("AppFramework.Manager.PanelManager")
+        .Base<engine::Behaviour>()
+        .Static("Get", [] { return PanelManager::Get(); })
+        .Method("CreatePanel", [](PanelManager& m, const std::string& name, lua::LuaFunction callback) {
+            return m.CreatePanel(name, callback);
+        })
+        .Method("ClosePanel", &PanelManager::ClosePanel);
 }

@@ -4,10 +4,12 @@
 #include "engine/core/Engine.h"
 #include "framework/LuaManager.h"
 #include "framework/ObjectPoolManager.h"
+#include "framework/PanelManager.h"
 #include "framework/ThreadManager.h"
 #include "framework/TimerManager.h"
 #include "shell/BootHooks.h"
 #include "shell/GameManager.h"
+#include "script/LuaBehaviour.h"
 #include "script/ScriptDispatch.h"
 #include "shell/ShellEnv.h"
 #include "shell/AppConst.h"
@@ -60,6 +62,10 @@ LuaManagerConfig ShellLuaConfig() {
 
 void StartUpCommand::Execute(const IMessage&) {
     Manager::LuaManager::SetConfigProvider(ShellLuaConfig);
+    // Every panel the panel manager makes carries a script behaviour before a script sees it.
+    Manager::PanelManager::SetBehaviourFactory([](engine::SceneObject& panel) {
+        if (panel.GetComponent<LuaBehaviour>() == nullptr) panel.AddComponent<LuaBehaviour>();
+    });
     // The worker's reports reach the main thread through the root behaviour's queue.
     Manager::ThreadManager::SetPoster(
         [](const std::string& name, MessageBody body) { Manager::GameManager::AddEvent(name, std::move(body)); });
