@@ -140,6 +140,9 @@ TEST_F(UpdateFaultsTest, DiskFullFailsTheWriteAndKeepsTheRecordsWhole) {
 }
 
 TEST_F(UpdateFaultsTest, KilledInTheMiddleOfAModuleResumesWithWhatIsMissing) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer does not support fork() in a process with threads";
+#endif
     server_->AddFault({tools::Fault::Kind::Stall, Url(kUi), 5000, 0, 0, -1});
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
