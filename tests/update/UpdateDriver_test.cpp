@@ -2,6 +2,8 @@
 // The update check and the module download against the real content server, on a virtual clock.
 #include "update/support/UpdateFixture.h"
 
+#include <set>
+
 namespace {
 
 using namespace updtest;
@@ -56,9 +58,14 @@ TEST_F(UpdateDriverTest, FreshInstallRunsTheFullCheckDownloadsHomeAndStartsTheSc
     EXPECT_TRUE(manifest_->Contains(a));
     EXPECT_EQ(*engine::fs::ReadWholeFile(Hot() + "files.txt"), *engine::fs::ReadWholeFile(Product() / "files.txt"));
 
-    // The exact URLs, with their cache-busting suffixes.
+    // The exact URLs, with their cache-busting suffixes, all over one reused connection.
     std::vector<std::string> targets;
-    for (const auto& r : server_->Requests()) targets.push_back(r.target);
+    std::set<int> connections;
+    for (const auto& r : server_->Requests()) {
+        targets.push_back(r.target);
+        connections.insert(r.remotePort);
+    }
+    EXPECT_EQ(connections.size(), 1u);
     EXPECT_EQ(targets, (std::vector<std::string>{
                            "/quorbel/en/android_1.xjson?v=20240101000000",
                            Url("files.txt?v=20240101000000"),
