@@ -8,7 +8,7 @@ struct Hooks {
     std::map<std::string, ManagerAdder> managers;
     ViewAdder progressView;
     RootStep update, music;
-    Action bundleCache, certificate;
+    Action bundleCache;
 };
 Hooks& H() {
     static Hooks h;
@@ -29,8 +29,6 @@ void SetLoginMusic(RootStep step) { H().music = std::move(step); }
 RootStep GetLoginMusic() { return H().music; }
 void SetBundleCacheClearer(Action a) { H().bundleCache = std::move(a); }
 Action GetBundleCacheClearer() { return H().bundleCache; }
-void SetCertificateHookInstaller(Action a) { H().certificate = std::move(a); }
-Action GetCertificateHookInstaller() { return H().certificate; }
 void ResetForTests() { H() = Hooks(); }
 
 }  // namespace AppFramework::BootHooks

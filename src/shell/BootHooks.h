@@ -52,10 +52,6 @@ RootStep GetLoginMusic();
 using Action = std::function<void()>;
 void SetBundleCacheClearer(Action a); // clears the engine's cache of downloaded bundles
 Action GetBundleCacheClearer();
-// Adds the standard server-certificate check to the process-wide HTTPS validation (keeping
-// any check already there). Called at most once per process.
-void SetCertificateHookInstaller(Action a);
-Action GetCertificateHookInstaller();
 
 void ResetForTests();
 

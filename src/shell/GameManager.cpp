@@ -3,10 +3,12 @@
 // hand-over to the scripts runs inside step 5.
 #include "shell/GameManager.h"
 
+#include <chrono>
 #include <exception>
 
 #include "diagnostics/Print.h"
 #include "engine/core/Engine.h"
+#include "engine/http/CertificateChecks.h"
 #include "framework/Facade.h"
 #include "framework/LuaManager.h"
 #include "shell/AppConst.h"
@@ -19,7 +21,7 @@ engine::Handle<GameManager>& InstanceSlot() {
     static engine::Handle<GameManager> slot;
     return slot;
 }
-bool g_certificateInstalled = false;
+constexpr const char* kCertificateCheckKey = "GameManager.InitServerCertificateValid";
 }  // namespace
 
 std::recursive_mutex& GameManager::QueueLock() {
@@ -167,12 +169,19 @@ void GameManager::SetScreenDir(bool isLandscape) {
 }
 
 void GameManager::InitServerCertificateValid() {
-    if (g_certificateInstalled) return;
-    g_certificateInstalled = true;
-    if (auto install = BootHooks::GetCertificateHookInstaller()) install();
+    // Every HTTPS connection gets the standard validation first (chain to a trusted root, host
+    // name, validity dates); a certificate reaches this check only when none of them failed,
+    // so it accepts what is valid at the moment of the connection and refuses nothing else.
+    // Installing under the same key again keeps the first check: a second call changes nothing.
+    engine::http::CertificateChecks::Install(kCertificateCheckKey, [](const engine::http::PeerCertificate& cert) {
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        return cert.notBefore <= now && now <= cert.notAfter;
+    });
 }
 
-bool GameManager::CertificateCheckInstalled() { return g_certificateInstalled; }
+bool GameManager::CertificateCheckInstalled() { return engine::http::CertificateChecks::IsInstalled(kCertificateCheckKey); }
 
 void GameManager::GameQuit() { CallMethod("GameQuit"); }
 void GameManager::SetActiovPlay(bool flag) { CallMethod("SetActiovPlay", {lua::ScriptValue(flag)}); }
@@ -203,7 +212,7 @@ void GameManager::ResetForTests() {
         Queue().clear();
     }
     InstanceSlot() = {};
-    g_certificateInstalled = false;
+    engine::http::CertificateChecks::Uninstall(kCertificateCheckKey);
     initialize = false;
 }
 

@@ -3,11 +3,13 @@
 // scripts read from the script bundle in the built-in content folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/assets/BundleWriter.h"
+#include "engine/http/CertificateChecks.h"
 #include "framework/Facade.h"
 #include "framework/LuaManager.h"
 #include "framework/View.h"
@@ -87,6 +89,20 @@ TEST_F(BootTest, RootCreationSetsTheScreenAndKeepsTheSceneObjects) {
     GameManager::instance()->SetScreenDir(false);
     EXPECT_TRUE(s.AutorotateToPortrait());
     EXPECT_FALSE(s.AutorotateToLandscapeLeft());
+}
+
+TEST_F(BootTest, CertificateCheckIsInstalledOnceAndAcceptsOnlyCurrentCertificates) {
+    Boot();
+    ASSERT_TRUE(GameManager::CertificateCheckInstalled());
+    GameManager::instance()->InitServerCertificateValid();  // no second check
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    engine::http::PeerCertificate cert;
+    cert.notBefore = now - 3600;
+    cert.notAfter = now + 3600;
+    EXPECT_TRUE(engine::http::CertificateChecks::Accepts(cert));
+    cert.notAfter = now - 60;
+    EXPECT_FALSE(engine::http::CertificateChecks::Accepts(cert));
 }
 
 TEST_F(BootTest, WindowsPlayerGetsTheWindowSize) {
