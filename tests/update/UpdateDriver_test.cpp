@@ -2,6 +2,8 @@
 // The update check and the module download against the real content server, on a virtual clock.
 #include "update/support/UpdateFixture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace {
@@ -106,6 +108,29 @@ TEST_F(UpdateDriverTest, SecondStartTakesTheQuickPathAndDownloadsNothing) {
     EXPECT_EQ(scriptStarts_, 2);
     EXPECT_FALSE(driver_->CanUpdate("fish"));
     EXPECT_FALSE(fs::exists(Hot() + "RecordUpRes.text"));
+}
+
+TEST_F(UpdateDriverTest, StoredManifestDigestInAnotherCaseTakesTheFullCheck) {
+    RunCheck();
+    ASSERT_TRUE(Has("UpdateFinish"));
+    StopEngine();
+    std::transform(streamAssetMd5_.begin(), streamAssetMd5_.end(), streamAssetMd5_.begin(), ::toupper);
+    scriptsStarted_ = false;
+    server_->ClearRequests();
+    RunCheck();
+    ASSERT_TRUE(Has("UpdateFinish"));
+    EXPECT_EQ(Names("UpdateMessage")[3], "UpdateMessage|Checking for updates. Please wait later...(3/3)|1");
+    EXPECT_EQ(server_->CountRequests(Url("resList.json")), 1u);
+    EXPECT_FALSE(Has("UpdateDownload"));  // everything is recorded with the server's digest
+}
+
+TEST_F(UpdateDriverTest, ListWhoseFirstLineIsEmptyStartsTheScriptsWithoutAModuleDownload) {
+    const std::string files = *engine::fs::ReadWholeFile(Product() / "files.txt");
+    ASSERT_TRUE(engine::fs::WriteFileAtomic(Product() / "files.txt", "\n" + files));
+    RunCheck();
+    EXPECT_EQ(scriptStarts_, 1);
+    EXPECT_FALSE(Has("UpdateStart"));
+    EXPECT_EQ(Names("UpdateMessage").back(), "UpdateMessage|Checking for updates. Please wait later...(3/3)|1");
 }
 
 TEST_F(UpdateDriverTest, UpdateModeOffStartsTheScriptsAtOnceWithoutRequests) {
