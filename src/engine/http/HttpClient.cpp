@@ -51,7 +51,7 @@ struct HttpClient::Waker {
     }
 };
 
-struct HttpClient::Spec {
+struct HttpClient::RequestPlan {
     enum class Kind { Get, PostForm, PostData, Upload, Download } kind = Kind::Get;
     std::string url;
     std::vector<FormField> fields;
@@ -78,7 +78,7 @@ struct ProgressCell {
 // weakly: when the main thread drops its last reference the transfer is abandoned (disposed).
 struct HttpClient::Transfer {
     std::weak_ptr<HttpRequest> request;
-    std::shared_ptr<Spec> spec;
+    std::shared_ptr<RequestPlan> plan;
     std::shared_ptr<std::atomic<bool>> cancel;
     std::shared_ptr<ProgressCell> progress = std::make_shared<ProgressCell>();
     MainThreadQueue* queue = nullptr;
@@ -214,10 +214,10 @@ CURLcode OnSslContext(CURL*, void* sslCtx, void*) {
 
 }  // namespace
 
-// Applies everything a Spec asks for to an easy handle. False with t.setupError on a fault
+// Applies everything a RequestPlan asks for to an easy handle. False with t.setupError on a fault
 // found before any byte is sent (unreadable upload file, unwritable download path).
 bool HttpClient::Configure(Transfer& t, const HttpClientOptions& o) {
-    const auto& s = *t.spec;
+    const auto& s = *t.plan;
     CURL* e = t.easy;
     curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);  // never SIGALRM in a multi-threaded process
@@ -248,7 +248,7 @@ bool HttpClient::Configure(Transfer& t, const HttpClientOptions& o) {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     for (const auto& h : s.opt.headers) t.headers = curl_slist_append(t.headers, h.c_str());
 
-    using K = HttpClient::Spec::Kind;
+    using K = HttpClient::RequestPlan::Kind;
     switch (s.kind) {
         case K::Get:
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
@@ -342,8 +342,8 @@ HttpClient::Outcome HttpClient::Finish(Transfer& t, int curlCode) {
         std::error_code ec;
         if (r.error.empty() && !flushed) r.error = "cannot write '" + t.partPath + "'";
         if (r.error.empty()) {
-            std::filesystem::rename(t.partPath, t.spec->downloadPath, ec);
-            if (ec) r.error = "cannot rename '" + t.partPath + "' to '" + t.spec->downloadPath + "': " + ec.message();
+            std::filesystem::rename(t.partPath, t.plan->downloadPath, ec);
+            if (ec) r.error = "cannot rename '" + t.partPath + "' to '" + t.plan->downloadPath + "': " + ec.message();
         }
         if (!r.error.empty()) std::filesystem::remove(t.partPath, ec);
     }
@@ -355,7 +355,7 @@ void HttpClient::PostCompletion(MainThreadQueue& q, std::unique_ptr<Transfer> t,
     Outcome r = Finish(*t, rc);
     const auto& cell = *t->progress;
     if (t->request.expired()) return;  // nobody is waiting any more
-    q.Post([weak = t->request, r = std::move(r), body = std::move(t->body), path = t->spec->downloadPath,
+    q.Post([weak = t->request, r = std::move(r), body = std::move(t->body), path = t->plan->downloadPath,
             dl = cell.dlNow.load(), dlTotal = cell.dlTotal.load(), ul = cell.ulNow.load(),
             ulTotal = cell.ulTotal.load()]() mutable {
         auto req = weak.lock();
@@ -481,12 +481,12 @@ std::string HttpClient::EncodeForm(const std::vector<FormField>& fields) {
     return out;
 }
 
-HttpRequestPtr HttpClient::Start(std::shared_ptr<Spec> spec) {
-    auto req = std::make_shared<HttpRequest>(spec->url);
+HttpRequestPtr HttpClient::Start(std::shared_ptr<RequestPlan> plan) {
+    auto req = std::make_shared<HttpRequest>(plan->url);
     req->wake_ = [w = waker_] { w->Wake(); };
     auto t = std::make_unique<Transfer>();
     t->request = req;
-    t->spec = std::move(spec);
+    t->plan = std::move(plan);
     t->cancel = req->cancelFlag_;
     t->queue = &queue_;
     t->easy = curl_easy_init();
@@ -504,7 +504,7 @@ HttpRequestPtr HttpClient::Start(std::shared_ptr<Spec> spec) {
 }
 
 HttpRequestPtr HttpClient::Get(const std::string& url, const RequestOptions& opt) {
-    auto s = std::make_shared<Spec>();
+    auto s = std::make_shared<RequestPlan>();
     s->url = url;
     s->opt = opt;
     return Start(std::move(s));
@@ -512,8 +512,8 @@ HttpRequestPtr HttpClient::Get(const std::string& url, const RequestOptions& opt
 
 HttpRequestPtr HttpClient::PostForm(const std::string& url, const std::vector<FormField>& fields,
                                     const RequestOptions& opt) {
-    auto s = std::make_shared<Spec>();
-    s->kind = Spec::Kind::PostForm;
+    auto s = std::make_shared<RequestPlan>();
+    s->kind = RequestPlan::Kind::PostForm;
     s->url = url;
     s->fields = fields;
     s->opt = opt;
@@ -522,8 +522,8 @@ HttpRequestPtr HttpClient::PostForm(const std::string& url, const std::vector<Fo
 
 HttpRequestPtr HttpClient::PostData(const std::string& url, std::vector<std::uint8_t> body,
                                     const std::string& contentType, const RequestOptions& opt) {
-    auto s = std::make_shared<Spec>();
-    s->kind = Spec::Kind::PostData;
+    auto s = std::make_shared<RequestPlan>();
+    s->kind = RequestPlan::Kind::PostData;
     s->url = url;
     s->body = std::move(body);
     s->contentType = contentType;
@@ -533,8 +533,8 @@ HttpRequestPtr HttpClient::PostData(const std::string& url, std::vector<std::uin
 
 HttpRequestPtr HttpClient::UploadFile(const std::string& url, const std::string& filePath, const std::string& fileField,
                                       const std::vector<FormField>& extraFields, const RequestOptions& opt) {
-    auto s = std::make_shared<Spec>();
-    s->kind = Spec::Kind::Upload;
+    auto s = std::make_shared<RequestPlan>();
+    s->kind = RequestPlan::Kind::Upload;
     s->url = url;
     s->filePath = filePath;
     s->fileField = fileField;
@@ -544,21 +544,21 @@ HttpRequestPtr HttpClient::UploadFile(const std::string& url, const std::string&
 }
 
 HttpRequestPtr HttpClient::DownloadToFile(const std::string& url, const std::string& path, const RequestOptions& opt) {
-    auto s = std::make_shared<Spec>();
-    s->kind = Spec::Kind::Download;
+    auto s = std::make_shared<RequestPlan>();
+    s->kind = RequestPlan::Kind::Download;
     s->url = url;
     s->downloadPath = path;
     s->opt = opt;
     return Start(std::move(s));
 }
 
-HttpResult HttpClient::Blocking(std::shared_ptr<Spec> spec) {
+HttpResult HttpClient::Blocking(std::shared_ptr<RequestPlan> plan) {
     // A private queue: the progress posts of the shared callbacks land there and are dropped.
     MainThreadQueue local;
     Transfer t;
-    auto holder = std::make_shared<HttpRequest>(spec->url);  // keeps the transfer wanted
+    auto holder = std::make_shared<HttpRequest>(plan->url);  // keeps the transfer wanted
     t.request = holder;
-    t.spec = std::move(spec);
+    t.plan = std::move(plan);
     t.cancel = std::make_shared<std::atomic<bool>>(false);
     t.queue = &local;
     t.easy = curl_easy_init();
@@ -577,7 +577,7 @@ HttpResult HttpClient::Blocking(std::shared_ptr<Spec> spec) {
 }
 
 HttpResult HttpClient::GetBlocking(const std::string& url, const RequestOptions& opt) {
-    auto s = std::make_shared<Spec>();
+    auto s = std::make_shared<RequestPlan>();
     s->url = url;
     s->opt = opt;
     return Blocking(std::move(s));
@@ -586,8 +586,8 @@ HttpResult HttpClient::GetBlocking(const std::string& url, const RequestOptions&
 HttpResult HttpClient::UploadFileBlocking(const std::string& url, const std::string& filePath,
                                           const std::string& fileField, const std::vector<FormField>& extraFields,
                                           const RequestOptions& opt) {
-    auto s = std::make_shared<Spec>();
-    s->kind = Spec::Kind::Upload;
+    auto s = std::make_shared<RequestPlan>();
+    s->kind = RequestPlan::Kind::Upload;
     s->url = url;
     s->filePath = filePath;
     s->fileField = fileField;

@@ -88,7 +88,7 @@ public:
     // "a=1&b=x%20y" in the given order.
     static std::string EncodeForm(const std::vector<FormField>& fields);
 
-    struct Spec;  // what one request asks for (defined in HttpClient.cpp)
+    struct RequestPlan;  // what one request asks for (defined in HttpClient.cpp)
 
 private:
     struct Transfer;
@@ -100,8 +100,8 @@ private:
     static int OnProgress(void* user, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal, std::int64_t ulNow);
     static std::size_t WriteToBody(char* data, std::size_t size, std::size_t n, void* user);
     static std::size_t WriteToFile(char* data, std::size_t size, std::size_t n, void* user);
-    HttpRequestPtr Start(std::shared_ptr<Spec> spec);
-    HttpResult Blocking(std::shared_ptr<Spec> spec);
+    HttpRequestPtr Start(std::shared_ptr<RequestPlan> plan);
+    HttpResult Blocking(std::shared_ptr<RequestPlan> plan);
     void WorkerMain();
     void Wake();
 

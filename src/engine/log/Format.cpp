@@ -31,11 +31,11 @@ std::string GroupThousands(const std::string& digits) {
     return out;
 }
 
-int Precision(std::string_view spec, int fallback) {
-    if (spec.size() <= 1) return fallback;
+int Precision(std::string_view format, int fallback) {
+    if (format.size() <= 1) return fallback;
     int p = 0;
-    auto r = std::from_chars(spec.data() + 1, spec.data() + spec.size(), p);
-    if (r.ec != std::errc() || r.ptr != spec.data() + spec.size() || p < 0 || p > 99) return -1;
+    auto r = std::from_chars(format.data() + 1, format.data() + format.size(), p);
+    if (r.ec != std::errc() || r.ptr != format.data() + format.size() || p < 0 || p > 99) return -1;
     return p;
 }
 
@@ -48,8 +48,8 @@ std::string Fixed(double v, int digits) {
 
 }  // namespace
 
-std::string FormatArg::Render(std::string_view spec) const {
-    char kind = spec.empty() ? 'G' : static_cast<char>(spec[0]);
+std::string FormatArg::Render(std::string_view format) const {
+    char kind = format.empty() ? 'G' : static_cast<char>(format[0]);
     char upper = (kind >= 'a' && kind <= 'z') ? static_cast<char>(kind - 32) : kind;
     if (const auto* s = std::get_if<std::string>(&v_)) return *s;
     if (const auto* b = std::get_if<bool>(&v_)) return *b ? "True" : "False";
@@ -67,8 +67,8 @@ std::string FormatArg::Render(std::string_view spec) const {
         asDouble = std::get<double>(v_);
     }
 
-    int p = Precision(spec, -1);
-    if (spec.size() > 1 && p < 0) upper = '?';  // malformed: general form
+    int p = Precision(format, -1);
+    if (format.size() > 1 && p < 0) upper = '?';  // malformed: general form
     switch (upper) {
         case 'D':
             if (isInt) {
@@ -131,9 +131,9 @@ std::string FormatComposite(std::string_view f, std::span<const FormatArg> args)
             break;
         }
         std::string_view body = f.substr(i + 1, close - i - 1);
-        std::string_view spec;
+        std::string_view format;
         if (auto colon = body.find(':'); colon != std::string_view::npos) {
-            spec = body.substr(colon + 1);
+            format = body.substr(colon + 1);
             body = body.substr(0, colon);
         }
         int align = 0;
@@ -153,7 +153,7 @@ std::string FormatComposite(std::string_view f, std::span<const FormatArg> args)
         if (!ok) {
             out.append(f.substr(i, close - i + 1));
         } else {
-            std::string text = args[index].Render(spec);
+            std::string text = args[index].Render(format);
             std::size_t width = static_cast<std::size_t>(align < 0 ? -align : align);
             if (text.size() < width) {
                 if (align > 0)

@@ -28,7 +28,7 @@ public:
     FormatArg(const char* v) : v_(std::string(v ? v : "")) {}
 
     // Text of the argument under a format specifier ("" = general form).
-    std::string Render(std::string_view spec) const;
+    std::string Render(std::string_view format) const;
 
 private:
     std::variant<std::int64_t, std::uint64_t, double, bool, std::string> v_;
