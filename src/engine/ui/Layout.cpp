@@ -132,7 +132,7 @@ void HorizontalOrVerticalLayoutGroup::SetLayout() {
 
 void GridLayoutGroup::GridShape(std::size_t n, int& columns, int& rows) const {
     const int count = static_cast<int>(n);
-    const int fixed = std::max(1, constraintCount);
+    const int fixed = std::clamp(constraintCount, 1, 100000);  // content sets it: no overflow below
     if (constraint == Constraint::FixedColumnCount) {
         columns = fixed;
     } else if (constraint == Constraint::FixedRowCount) {
