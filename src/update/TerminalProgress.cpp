@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 namespace update {
+
+TerminalProgress::TerminalProgress(std::FILE* out) : out_(out) {
+    inPlace_ = out_ && ::isatty(::fileno(out_));
+}
 
 std::string TerminalProgress::Format(float fraction, const std::string& text) {
     if (!std::isfinite(fraction)) fraction = 0;
@@ -20,6 +25,12 @@ std::string TerminalProgress::Format(float fraction, const std::string& text) {
 void TerminalProgress::Draw(float fraction, const std::string& text) {
     if (!out_) return;
     std::string line = Format(fraction, text);
+    if (!inPlace_) {
+        if (line != lastLine_) std::fputs((line + "\n").c_str(), out_);
+        std::fflush(out_);
+        lastLine_ = line;
+        return;
+    }
     std::size_t len = line.size();
     if (len < lastLength_) line += std::string(lastLength_ - len, ' ');
     std::fputs(("\r" + line).c_str(), out_);
@@ -30,7 +41,7 @@ void TerminalProgress::Draw(float fraction, const std::string& text) {
 
 void TerminalProgress::Finish(float fraction, const std::string& text) {
     Draw(fraction, text);
-    if (out_ && open_) {
+    if (out_ && open_ && inPlace_) {
         std::fputs("\n", out_);
         std::fflush(out_);
     }

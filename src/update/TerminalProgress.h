@@ -1,7 +1,9 @@
 // TerminalProgress: the loading panel's state as one updating terminal line, for the headless
-// player: "\r[##########..........]  50%  Updating, please wait...(50%)". The line is redrawn in
-// place (carriage return, then padding over a longer previous line) and ended with a newline
-// when the update finishes or fails. Main thread only; writes to the stream it is given.
+// player: "\r[##########..........]  50%  Updating, please wait...(50%)". On a terminal the
+// line is redrawn in place (carriage return, then padding over a longer previous line) and
+// ended with a newline when the update finishes or fails. When the stream is not a terminal
+// (a log file, a pipe), each change of text or whole percent is written as a line of its own,
+// so captured output stays readable. Main thread only; writes to the stream it is given.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +15,9 @@ class TerminalProgress {
 public:
     static constexpr int kBarWidth = 30;
 
-    explicit TerminalProgress(std::FILE* out = stdout) : out_(out) {}
+    explicit TerminalProgress(std::FILE* out = stdout);
+    // Forces one mode (tests; the default follows isatty()).
+    void SetInPlace(bool inPlace) { inPlace_ = inPlace; }
     // Redraws the line (fraction is clamped to 0..1).
     void Draw(float fraction, const std::string& text);
     // Draws once more and ends the line.
@@ -24,6 +28,8 @@ private:
     std::FILE* out_;
     std::size_t lastLength_ = 0;
     bool open_ = false;
+    bool inPlace_ = true;
+    std::string lastLine_;
 };
 
 }  // namespace update

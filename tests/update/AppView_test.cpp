@@ -2,6 +2,10 @@
 // a virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "engine/core/Engine.h"
@@ -170,6 +174,44 @@ TEST_F(AppViewTest, TipsChangeEveryElevenSecondsAndNeverShowTheFirst) {
     for (int i = 0; i < 10; ++i) engine_->Step(0.1);   // past 11 s and a frame
     EXPECT_EQ(picks.size(), 2u);
     EXPECT_EQ(text.text(), roll.tips[2]);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Captured(bool inPlace, const std::function<void(update::TerminalProgress&)>& draw) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = ::open_memstream(&buf, &len);
+    {
+        update::TerminalProgress t(f);
+        t.SetInPlace(inPlace);
+        draw(t);
+    }
+    std::fclose(f);
+    std::string out(buf, len);
+    std::free(buf);
+    return out;
+}
+
+TEST(TerminalProgress, RedrawsInPlaceOnATerminalAndWritesLinesOtherwise) {
+    auto steps = [](update::TerminalProgress& t) {
+        t.Draw(0.0f, "long text here");
+        t.Draw(0.0f, "long text here");
+        t.Draw(0.5f, "short");
+        t.Finish(1.0f, "done");
+    };
+    const std::string bar0 = update::TerminalProgress::Format(0.0f, "long text here");
+    const std::string bar5 = update::TerminalProgress::Format(0.5f, "short");
+    const std::string bar1 = update::TerminalProgress::Format(1.0f, "done");
+    EXPECT_EQ(Captured(false, steps), bar0 + "\n" + bar5 + "\n" + bar1 + "\n");
+    const std::string inPlace = Captured(true, steps);
+    EXPECT_EQ(inPlace.rfind("\r" + bar1, std::string::npos) != std::string::npos, true);
+    EXPECT_EQ(inPlace.back(), '\n');
+    EXPECT_EQ(std::count(inPlace.begin(), inPlace.end(), '\n'), 1);
+    // The shorter line is padded over the longer one before it.
+    EXPECT_NE(inPlace.find("\r" + bar5 + std::string(bar0.size() - bar5.size(), ' ')), std::string::npos);
 }
 
 }  // namespace
