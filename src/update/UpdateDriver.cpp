@@ -571,8 +571,11 @@ engine::FrameTask UpdateDriver::FileListTask(std::vector<NamePath> list, std::fu
             co_await engine::WaitForNextFrame{};
         }
         // A failed job already posted its own "UpdateFaild" through the worker; the wait ends
-        // here instead of lasting forever.
-        if (failed) co_return;
+        // here instead of lasting forever. Without a worker nobody has said a word yet.
+        if (failed) {
+            if (!env_.threadManager) SendEvent("UpdateFaild", MessageArray{std::string(text::kOnUpdateFailed), failText});
+            co_return;
+        }
         std::string err;
         auto got = efs::Md5File(path, &err);
         if (!got || !efs::DigestEqualsIgnoreCase(*got, md5)) {
