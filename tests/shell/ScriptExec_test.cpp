@@ -65,6 +65,9 @@ TEST_F(ScriptExecTest, RunsInTheBootedVmWithTheShellSurface) {
         gm:ClearClick()                      -- a script-behaviour binding, reached through the root
         gm:SetActiovPlay(true)
         assert(calls[#calls] == "GameManager.SetActiovPlay:true")
+        -- update operations on a root whose update driver is not running: empty, never an error
+        assert(gm.hotUrl == "" and gm.stopServer == false and gm:CanUpdate("home") == false)
+        gm:RemoveUpdateItem("x")
     )");
     eng->Step(0.016);
     EXPECT_EQ(e.Result(), 0) << e.Error();
