@@ -3,6 +3,7 @@
 // active switches, and the time scale.
 #include <gtest/gtest.h>
 
+#include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "support/core_test_util.h"
 
@@ -92,4 +93,27 @@ TEST_F(Anim, ListenersMayPlayAnotherStateFromACallback) {
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("in"));
     EXPECT_EQ(moves, 2);
     EXPECT_EQ(log.back(), "enter in 0");
+}
+
+TEST(AnimLegacy, ClipsPlayStopAndEnd) {
+    Engine engine(coretest::VirtualOptions());
+    auto& a = engine.CreateObject("card").AddComponent<Animation>();
+    a.AddClip("flip", 0.5f);
+    a.AddClip("shine", 1.f, WrapMode::Loop);
+    EXPECT_FALSE(a.Play("missing"));
+    ASSERT_TRUE(a.Play("flip"));
+    engine.Step(0.25);
+    EXPECT_NEAR(a["flip"]->time, 0.25f, 1e-5);
+    a["flip"]->time = 0;  // "set that clip's time to 0"
+    a.Sample();
+    engine.Step(0.4);
+    EXPECT_TRUE(a.IsPlaying("flip"));
+    engine.Step(0.2);  // past its length: a clamped clip stops
+    EXPECT_FALSE(a.isPlaying());
+    a.Play("shine");
+    for (int i = 0; i < 30; ++i) engine.Step(0.1);
+    EXPECT_TRUE(a.IsPlaying("shine"));  // a looping clip goes on
+    a.Stop();
+    EXPECT_FALSE(a.isPlaying());
+    EXPECT_EQ(a.SampleCount(), 1);
 }

@@ -3,6 +3,7 @@
 // [3] UI  [4] animation and audio  [5] decoders.
 #include "engine/content/EngineTypes.h"
 
+#include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioSource.h"
@@ -363,6 +364,32 @@ void RegisterEngineTypes(ComponentRegistry& reg) {
                      a.SetController(std::move(def));
                  });
         b.Method("Play", [](anim::Animator& a, std::string state) { a.Play(state); });
+    }
+    {
+        // Legacy clips: "clips" is a list of {name, length, wrapMode ("clamp" | "loop" | "pingpong")}.
+        auto b = reg.Register<anim::Animation>("engine.anim.Animation");
+        b.Field("playAutomatically", &anim::Animation::playAutomatically)
+            .Field("defaultClip", &anim::Animation::defaultClip)
+            .Custom("clips",
+                    FieldSchema::ListOf(FieldSchema::StructOf({{"name", FieldSchema::Of(FieldKind::String)},
+                                                               {"length", FieldSchema::Of(FieldKind::Float)},
+                                                               {"wrapMode", FieldSchema::EnumOf({"clamp", "loop", "pingpong"})}})),
+                    [](anim::Animation& a, const Value& v, ApplyContext& ctx) {
+                        const Value::List* l = v.Get<Value::List>();
+                        if (!l) return;
+                        for (const Value& item : *l) {
+                            const StructValue* r = item.Get<StructValue>();
+                            if (!r) continue;
+                            const Value* n = r->Find("name");
+                            const Value* len = r->Find("length");
+                            const Value* w = r->Find("wrapMode");
+                            const std::string wrap = w ? ValueTraits<std::string>::From(*w, ctx) : "clamp";
+                            a.AddClip(n ? ValueTraits<std::string>::From(*n, ctx) : "", len ? ValueTraits<float>::From(*len, ctx) : 1.f,
+                                      wrap == "loop" ? anim::WrapMode::Loop : wrap == "pingpong" ? anim::WrapMode::PingPong : anim::WrapMode::Clamp);
+                        }
+                    })
+            .Method("Play", [](anim::Animation& a, std::string name) { a.Play(name); })
+            .Method("Stop", [](anim::Animation& a) { a.Stop(); });
     }
     reg.Register<audio::AudioSource>("engine.audio.AudioSource")
         .Setter<audio::AudioClipPtr>("clip", &audio::AudioSource::SetClip)
