@@ -64,7 +64,9 @@ TEST_F(Audio, PitchLoopTimeScaleAndMute) {
         source->Play();
         Run(c.after);
         EXPECT_EQ(source->isPlaying(), c.playing) << c.what;
-        if (c.mute) EXPECT_EQ(source->EffectiveVolume(), 0.f) << c.what;
+        if (c.mute) {
+            EXPECT_EQ(source->EffectiveVolume(), 0.f) << c.what;
+        }
     }
     // The loop wrapped: 3.3 s into a 1 s clip.
     source->Stop();
