@@ -186,6 +186,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 engine::EngineOptions ToEngineOptions(const PlayerOptions& o, const std::string& exeDir) {
     engine::EngineOptions e;
     engine::ApplicationConfig& a = e.application;
+    a.productName = "quorbel";
+    a.companyName = "quorbel";
+    a.version = "0.1.0";
+    a.identifier = "com.quorbel.client";
     if (o.platform) a.platform = *o.platform;
     a.persistentDataPath = o.persistentDataPath;
     a.dataPath = o.dataPath;

@@ -103,11 +103,14 @@ TEST(ScreenAndApplication, SettableStateAndSafeUrlHandling) {
 
 TEST(ScreenAndApplication, DefaultFoldersArePerUser) {
     setenv("XDG_DATA_HOME", "/home/u/.data", 1);
-    ApplicationConfig c = WithDefaultFolders({}, "/opt/quorbel/bin");
+    ApplicationConfig named;
+    named.productName = "quorbel";
+    named.companyName = "quorbel";
+    ApplicationConfig c = WithDefaultFolders(named, "/opt/quorbel/bin");
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(c.persistentDataPath, "/home/u/.data/quorbel/quorbel");
     EXPECT_EQ(c.dataPath, "/opt/quorbel/bin/quorbel_Data");
     EXPECT_EQ(c.streamingAssetsPath, "/opt/quorbel/bin/quorbel_Data/StreamingAssets");
     EXPECT_EQ(c.deviceUniqueIdentifier.size(), 40u);
-    EXPECT_EQ(WithDefaultFolders({}, "/x").deviceUniqueIdentifier, c.deviceUniqueIdentifier);  // stable
+    EXPECT_EQ(WithDefaultFolders(named, "/x").deviceUniqueIdentifier, c.deviceUniqueIdentifier);  // stable
 }

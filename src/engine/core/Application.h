@@ -23,10 +23,11 @@ enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, R
 
 struct ApplicationConfig {
     RuntimePlatform platform = RuntimePlatform::Android;
-    std::string productName = "quorbel";
-    std::string companyName = "quorbel";
+    // Names the per-user folders; the player sets its own.
+    std::string productName = "app";
+    std::string companyName = "app";
     std::string version = "1.0.0";
-    std::string identifier = "com.quorbel.client";
+    std::string identifier = "app";
     // Empty means the per-user default (see docs/architecture.md, "Folders").
     std::string persistentDataPath;
     std::string dataPath;
