@@ -52,5 +52,8 @@ QB_LUA_BINDING(GameManagerUpdate) {
         .Property("LinkResourceServerCount", [](GameManager& gm) {
             return WithDriver(gm, [](auto& d) { return d.LinkResourceServerCount; });
         })
-        .Property("stopServer", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.stopServer; }); });
+        .Property("stopServer", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.stopServer; }); })
+        .Property("localVersionFiles", [](GameManager& gm) {
+            return WithDriver(gm, [](auto& d) { return d.State().localVersionFiles; });
+        });
 }
