@@ -60,7 +60,6 @@ std::string ContentRoot(engine::Engine& engine) {
 void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
     using namespace AppFramework;
     DefaultBoot(e, o);  // the frame meter: first-frame and frame-count lines
-    ShellEnv::BindEngine(&e);
     Facade::Instance().Managers().BindEngine(&e);
     AppConst::ResetToDefaults();
     if (!o.configText.empty()) {

@@ -31,7 +31,6 @@ void GlobalGenerator::ApplyNetworkProtectionSwitch() {
 
 void GlobalGenerator::Awake() {
     engine::Engine& eng = GetEngine();
-    ShellEnv::BindEngine(&eng);
     if (engine::SceneObject* panel = eng.Find("loginPanel")) loginPanel_ = panel->GetHandle();
     ApplyRepairRequest();
     ApplyNetworkProtectionSwitch();

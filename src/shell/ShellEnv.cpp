@@ -12,8 +12,6 @@
 
 namespace AppFramework::ShellEnv {
 namespace {
-engine::Engine* g_bound = nullptr;
-
 struct Fallback {
     std::mutex mutex;
     std::map<std::string, std::variant<int32_t, std::string>> store;
@@ -24,8 +22,7 @@ Fallback& F() {
 }
 }  // namespace
 
-engine::Engine* CurrentEngine() { return g_bound ? g_bound : engine::Engine::Current(); }
-void BindEngine(engine::Engine* e) { g_bound = e; }
+engine::Engine* CurrentEngine() { return engine::Engine::Current(); }
 
 RuntimePlatform Platform() {
     auto* e = CurrentEngine();

@@ -22,11 +22,10 @@ using NetReachability = engine::NetworkReachability;
 
 namespace ShellEnv {
 
-// The engine everything below reads: the bound one, else engine::Engine::Current(). Without
-// an engine the answers are defaults (Android, empty folders, an in-process store) so that
-// pure code and early errors still work.
+// The engine everything below reads: engine::Engine::Current(), so nothing here can outlive its
+// engine. Without an engine the answers are defaults (Android, empty folders, an in-process
+// store) so pure code and early errors still work.
 engine::Engine* CurrentEngine();
-void BindEngine(engine::Engine* engine);
 
 RuntimePlatform Platform();
 bool IsMobilePlatform();   // Android or iPhone player

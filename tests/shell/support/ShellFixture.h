@@ -42,14 +42,12 @@ protected:
         opt.application.streamingAssetsPath = (root / "data" / "StreamingAssetsRes").string();
         opt.application.temporaryCachePath = (root / "cache").string();
         eng = std::make_unique<engine::Engine>(opt);
-        AppFramework::ShellEnv::BindEngine(eng.get());
         folders = AppFramework::ShellEnv::Folders();
         AppFramework::AppConst::ResetToDefaults();
         AppFramework::Util::ClearLuaPaths();
     }
     void TearDown() override {
         eng.reset();
-        AppFramework::ShellEnv::BindEngine(nullptr);
         std::filesystem::remove_all(root);
     }
 
