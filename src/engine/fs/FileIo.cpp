@@ -66,7 +66,7 @@ IoStatus WriteFileAtomic(const std::filesystem::path& path, std::string_view dat
     int err = 0;
     bool ok = WriteAll(fd, data, &err);
     const char* step = "write";
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && ::fdatasync(fd) != 0) {  // data and size; the rename is flushed with the folder
         ok = false;
         err = errno;
         step = "flush";
