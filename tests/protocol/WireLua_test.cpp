@@ -47,3 +47,14 @@ TEST(WireLua, ErrorsNeverEscapeAsCrashes) {
     EXPECT_TRUE(log.Contains(lua::LogLevel::Error, "Wire.decode: CMD_GR_UserScore.UserScoreInfo.lPrizes")) << log.All();
     EXPECT_TRUE(host->DoString("assert(Wire.size('CMD_GR_UserScore') == 44)"));
 }
+
+// Scripts that misuse the bindings on purpose (wrong types, nil or foreign self, closed buffers,
+// huge counts, cycles, runaway recursion): each misuse is a Lua error and the host goes on.
+TEST(WireLua, MisuseIsALuaErrorNeverACrash) {
+    qbtest::CapturedLog log;
+    auto host = WireHost(log);
+    int ran = 0;
+    const std::vector<std::string> failures = qbtest::RunCases(*host, "hostile_cases", &ran);
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures) << "\n" << log.All();
+    EXPECT_GE(ran, 6);
+}
