@@ -2,7 +2,7 @@
 //
 //   bundle-packer pack <folder> <out> [--prefix N]        every file below <folder> (default prefix 100)
 //   bundle-packer manifest <out> <name[=dep,dep...]>...   the manifest bundle (prefix 0)
-//   bundle-packer manifest <out> --from <spec.json>        the same from a manifest document
+//   bundle-packer manifest <out> --from <deps.json>        the same from a manifest document
 //   bundle-packer list <bundle> [--offset N]               entries and sizes (offset: 100, else 0)
 //
 // Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
@@ -25,7 +25,7 @@ int Usage() {
     std::cerr << "usage:\n"
                  "  bundle-packer pack <folder> <out> [--prefix N]\n"
                  "  bundle-packer manifest <out> <name[=dep,dep...]>...\n"
-                 "  bundle-packer manifest <out> --from <spec.json>\n"
+                 "  bundle-packer manifest <out> --from <deps.json>\n"
                  "  bundle-packer list <bundle> [--offset N]\n";
     return 2;
 }

@@ -1,6 +1,6 @@
 // qb-content-server: serves a packed content tree on 127.0.0.1 for the demo and for manual
 // tests of the update. Usage:
-//   qb-content-server --root DIR [--port N] [--port-file FILE] [--fault SPEC]...
+//   qb-content-server --root DIR [--port N] [--port-file FILE] [--fault RULE]...
 // --port 0 (the default) picks a free port; the URL is printed on the first line of output.
 // Fault SPECs (PATH is the request path, a trailing * matches a prefix):
 //   status:PATH:CODE        answer CODE           truncate:PATH:BYTES   short body
@@ -31,8 +31,8 @@ std::vector<std::string> Split(const std::string& s, char c) {
     return out;
 }
 
-bool ParseFault(const std::string& spec, tools::Fault& f) {
-    auto p = Split(spec, ':');
+bool ParseFault(const std::string& rule, tools::Fault& f) {
+    auto p = Split(rule, ':');
     if (p.size() < 3) return false;
     using K = tools::Fault::Kind;
     f.path = p[1];
@@ -57,7 +57,7 @@ bool ParseFault(const std::string& spec, tools::Fault& f) {
 }
 
 int Usage() {
-    std::cerr << "usage: qb-content-server --root DIR [--port N] [--port-file FILE] [--fault SPEC]...\n";
+    std::cerr << "usage: qb-content-server --root DIR [--port N] [--port-file FILE] [--fault RULE]...\n";
     return 2;
 }
 
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         } else if (a == "--fault" && (v = next())) {
             tools::Fault f;
             if (!ParseFault(v, f)) {
-                std::cerr << "qb-content-server: bad fault spec: " << v << "\n";
+                std::cerr << "qb-content-server: bad fault rule: " << v << "\n";
                 return 2;
             }
             faults.push_back(f);
