@@ -1,15 +1,18 @@
-// WAV chunk reader and the stb_vorbis wrapper. The WAV reader walks RIFF chunks with explicit
+// WAV chunk reader and the libvorbisfile wrapper. The WAV reader walks RIFF chunks with explicit
 // remaining-byte checks; a chunk that claims more bytes than the file holds is a lie and refused
 // (not silently truncated), so a damaged download is noticed rather than played short.
 #include "engine/audio/AudioDecoder.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS  // the stdio callback sets are unused here
+#include <vorbis/vorbisfile.h>
 
 #include "engine/content/ContentError.h"
 
@@ -72,6 +75,11 @@ void CheckOggPages(std::string_view bytes, const std::string& file) {
         const std::uint32_t s = U32(h + 14);
         if (pages == 0) serial = s;
         else if (s != serial) throw fail(pos, "more than one logical stream");
+        // Pages are numbered consecutively; a gap is a page lost from the file, which the decoder
+        // would skip over silently.
+        if (const std::uint32_t seq = U32(h + 18); seq != pages)
+            throw fail(pos, "page number " + std::to_string(seq) + " where " + std::to_string(pages) +
+                                " was expected (a page is missing)");
         page.assign(h, h + total);
         std::memset(page.data() + 22, 0, 4);
         if (OggCrc(page.data(), page.size()) != U32(h + 22)) throw fail(pos, "checksum mismatch (damaged file)");
@@ -79,6 +87,53 @@ void CheckOggPages(std::string_view bytes, const std::string& file) {
         ++pages;
     }
     if (pages == 0) throw ContentError(file, "", "Ogg Vorbis: no pages");
+}
+
+// The encoded file as the decoder's data source: reads and seeks never leave [0, size).
+struct ByteSpan {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t pos;
+};
+
+std::size_t SpanRead(void* out, std::size_t size, std::size_t count, void* source) {
+    auto* s = static_cast<ByteSpan*>(source);
+    if (size == 0 || count == 0) return 0;
+    const std::size_t items = std::min(count, (s->size - s->pos) / size);
+    std::memcpy(out, s->data + s->pos, items * size);
+    s->pos += items * size;
+    return items;
+}
+
+int SpanSeek(void* source, ogg_int64_t offset, int whence) {
+    auto* s = static_cast<ByteSpan*>(source);
+    ogg_int64_t base = 0;
+    switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = static_cast<ogg_int64_t>(s->pos); break;
+    case SEEK_END: base = static_cast<ogg_int64_t>(s->size); break;
+    default: return -1;
+    }
+    // size <= INT32_MAX, so base fits and only the offset can be extreme.
+    const auto size = static_cast<ogg_int64_t>(s->size);
+    if (offset < -base || offset > size - base) return -1;
+    s->pos = static_cast<std::size_t>(base + offset);
+    return 0;
+}
+
+long SpanTell(void* source) { return static_cast<long>(static_cast<ByteSpan*>(source)->pos); }
+
+std::string VorbisError(int code) {
+    switch (code) {
+    case OV_EREAD: return "read error";
+    case OV_ENOTVORBIS: return "not a Vorbis stream";
+    case OV_EVERSION: return "unsupported Vorbis version";
+    case OV_EBADHEADER: return "bad Vorbis header";
+    case OV_EFAULT: return "internal decoder fault";
+    case OV_EBADLINK: return "bad link in the stream";
+    case OV_EINVAL: return "invalid stream";
+    default: return "decoder error " + std::to_string(code);
+    }
 }
 
 }  // namespace
@@ -177,42 +232,58 @@ AudioClipPtr DecodeWav(std::string_view bytes, const std::string& file, std::str
 }
 
 AudioClipPtr DecodeOggVorbis(std::string_view bytes, const std::string& file, std::string name) {
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
-        throw ContentError(file, "", "Ogg Vorbis: file too large");
-    // stb_vorbis trusts the stream's framing: check every Ogg page (structure, one logical
-    // stream, CRC) first, so damaged or truncated files are refused before the decoder sees them.
+    auto fail = [&](const std::string& problem) { return ContentError(file, "", "Ogg Vorbis: " + problem); };
+    // The decoder's offsets are `long`; keep every offset representable on every platform.
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw fail("file too large");
+    // libvorbisfile resynchronises silently past damaged or missing pages; check every page
+    // (structure, one logical stream, numbering, CRC) first so a damaged or truncated download is
+    // refused by name instead of played with holes.
     CheckOggPages(bytes, file);
-    int error = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                           static_cast<int>(bytes.size()), &error, nullptr);
-    if (!v) throw ContentError(file, "", "Ogg Vorbis: cannot open the stream (decoder error " +
-                                             std::to_string(error) + ")");
+
+    ByteSpan span{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+    const ov_callbacks callbacks{SpanRead, SpanSeek, nullptr, SpanTell};
+    OggVorbis_File vf;
+    // On failure ov_open_callbacks releases what it allocated itself.
+    if (const int rc = ov_open_callbacks(&span, &vf, nullptr, 0, callbacks); rc != 0)
+        throw fail(VorbisError(rc));
     struct Closer {
-        stb_vorbis* v;
-        ~Closer() { stb_vorbis_close(v); }
-    } closer{v};
-    const stb_vorbis_info info = stb_vorbis_get_info(v);
-    if (info.channels < 1 || info.channels > kMaxChannels)
-        throw ContentError(file, "", "Ogg Vorbis: channel count " + std::to_string(info.channels) + " out of range");
-    if (info.sample_rate < 1 || info.sample_rate > static_cast<unsigned>(kMaxFrequency))
-        throw ContentError(file, "", "Ogg Vorbis: sample rate out of range");
-    // Decode frame by frame rather than trusting the length the stream states in its last page.
+        OggVorbis_File* vf;
+        ~Closer() { ov_clear(vf); }
+    } closer{&vf};
+
+    if (ov_streams(&vf) != 1) throw fail("more than one logical stream");
+    const vorbis_info* info = ov_info(&vf, 0);
+    if (!info) throw fail("no stream information");
+    if (info->channels < 1 || info->channels > kMaxChannels)
+        throw fail("channel count " + std::to_string(info->channels) + " out of range");
+    if (info->rate < 1 || info->rate > kMaxFrequency)
+        throw fail("sample rate " + std::to_string(info->rate) + " out of range");
+    const int channels = info->channels;
+    const auto maxFrames = static_cast<ogg_int64_t>(kMaxDecodedSamples / static_cast<std::size_t>(channels));
+    // The stated length comes from the last page's granule position: refuse early when it is
+    // over the limit, but never size anything by it (it may lie); the decode loop below enforces
+    // the limit on what actually comes out.
+    if (ov_pcm_total(&vf, 0) > maxFrames) throw fail("clip is longer than the decoder's limit");
+
     std::vector<std::int16_t> samples;
-    std::vector<short> buffer(4096u * static_cast<unsigned>(info.channels));
+    std::array<char, 16384> buffer;
+    const int bigEndian = std::endian::native == std::endian::big ? 1 : 0;
     for (;;) {
-        int frames = stb_vorbis_get_samples_short_interleaved(v, info.channels, buffer.data(),
-                                                              static_cast<int>(buffer.size()));
-        if (frames <= 0) break;
-        const std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(info.channels);
-        if (samples.size() + n > kMaxDecodedSamples)
-            throw ContentError(file, "", "Ogg Vorbis: clip is longer than the decoder's limit");
-        samples.insert(samples.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+        int link = 0;
+        const long got = ov_read(&vf, buffer.data(), static_cast<int>(buffer.size()), bigEndian, 2, 1, &link);
+        if (got == 0) break;
+        if (got == OV_HOLE) throw fail("damaged stream (data is missing between pages)");
+        if (got < 0) throw fail("damaged stream (" + VorbisError(static_cast<int>(got)) + ")");
+        if (link != 0) throw fail("more than one logical stream");
+        const std::size_t n = static_cast<std::size_t>(got) / sizeof(std::int16_t);
+        if (static_cast<std::size_t>(got) % (sizeof(std::int16_t) * static_cast<std::size_t>(channels)) != 0)
+            throw fail("decoder returned a partial frame");
+        if (n > kMaxDecodedSamples - samples.size()) throw fail("clip is longer than the decoder's limit");
+        const std::size_t at = samples.size();
+        samples.resize(at + n);
+        std::memcpy(samples.data() + at, buffer.data(), static_cast<std::size_t>(got));
     }
-    const int err = stb_vorbis_get_error(v);
-    if (err != VORBIS__no_error && err != VORBIS_seek_failed && samples.empty())
-        throw ContentError(file, "", "Ogg Vorbis: damaged stream (decoder error " + std::to_string(err) + ")");
-    return std::make_shared<AudioClip>(std::move(name), info.channels, static_cast<int>(info.sample_rate),
-                                       std::move(samples));
+    return std::make_shared<AudioClip>(std::move(name), channels, static_cast<int>(info->rate), std::move(samples));
 }
 
 AudioClipPtr DecodeAudio(std::string_view bytes, const std::string& file, std::string name) {

@@ -1,10 +1,10 @@
 // Audio file decoding: WAV (PCM 8/16/24/32-bit, IEEE float 32/64, WAVE_FORMAT_EXTENSIBLE) by our
 // own chunk reader (no library on the machine reads WAV; the format is small) and Ogg Vorbis by
-// stb_vorbis. Input is untrusted (bundles, downloads): every size is checked against the bytes
-// that are there; a fault is a ContentError naming the file and the problem. stb_vorbis itself
-// is not hardened against crafted streams, so every Ogg page's framing and CRC is checked before
-// it sees the bytes: damaged and truncated files never reach it (crafted ones with valid CRCs
-// can; see docs/content-format.md).
+// libvorbisfile, reading from memory through bounds-checked callbacks. Input is untrusted
+// (bundles, downloads): every size is checked against the bytes that are there, channels, rate
+// and decoded length are capped, and a fault is a ContentError naming the file and the problem.
+// Every Ogg page's framing and CRC is checked before the decoder sees the bytes, so damaged and
+// truncated files are refused rather than played with gaps.
 #pragma once
 
 #include <string>
