@@ -5,7 +5,10 @@
 // by python3's zipfile, an independent reader.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleCache.h"
@@ -388,4 +391,65 @@ TEST(BundleCache, StoresFindsAndClears) {
     EXPECT_TRUE(cache.ClearCache(&err)) << err;
     EXPECT_TRUE(cache.Entries().empty());
     EXPECT_FALSE(cache.Contains("ui/hall.assetbundle", "abc123"));
+}
+
+namespace {
+
+// Caps the size of files this process may write (RLIMIT_FSIZE) for one scope, the way a full
+// disk would stop a write; SIGXFSZ is ignored meanwhile so the write fails with EFBIG instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = old_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
+// A write the disk refuses is a failure, even when the bytes were small enough to wait in the
+// stream's buffer until the file was closed; nothing is left under a valid name.
+TEST(BundleCache, WriteThatDoesNotReachTheDiskIsAFailure) {
+    qbtest::TempDir dir;
+    BundleCache cache(dir / "cache");
+    const std::vector<std::uint8_t> bytes(500, 7);
+    std::string err;
+    std::optional<std::filesystem::path> stored;
+    {
+        FileSizeLimit limit(64);
+        stored = cache.Put("hall.assetbundle", "v1", bytes, &err);
+    }
+    EXPECT_FALSE(stored);
+    EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+    EXPECT_FALSE(cache.Contains("hall.assetbundle", "v1"));
+    EXPECT_TRUE(cache.Entries().empty());
+    EXPECT_EQ(cache.SpaceOccupied(), 0u);
+}
+
+TEST(BundleWriter, WriteThatDoesNotReachTheDiskIsAFailure) {
+    qbtest::TempDir dir;
+    BundleWriter w;
+    w.Add("a.txt", std::string(200, 'a'));
+    const auto path = (dir / "0.assetbundle").string();
+    std::string err;
+    bool ok = true;
+    {
+        FileSizeLimit limit(64);
+        ok = w.WriteFile(path, 100, &err);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }

@@ -40,6 +40,9 @@ std::optional<fs::path> BundleCache::Put(const std::string& name, const std::str
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        // Small writes sit in the stream's buffer until close: only the close tells whether
+        // they reached the disk (a full disk or a file-size limit fails there).
+        f.close();
         if (!f) {
             fs::remove(tmp, ec);
             return fail("cannot write '" + tmp.string() + "'");

@@ -185,8 +185,11 @@ bool BundleWriter::WriteFile(const std::string& path, std::uint64_t prefixSize, 
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        f.close();  // buffered bytes fail only here (full disk, file-size limit)
         if (!f) {
             if (error) *error = "cannot write '" + tmp + "'";
+            std::error_code ignored;
+            std::filesystem::remove(tmp, ignored);
             return false;
         }
     }
