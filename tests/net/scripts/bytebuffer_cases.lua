@@ -163,4 +163,37 @@ function C.package_fields_and_new()
   raises(function() q.wMainCmdID = 70000 end, "Package.wMainCmdID")
 end
 
+function C.bytebuffer2_has_big_endian_floats_and_the_rest_alike()
+  local b = ByteBuffer2.New()
+  b:WriteFloat(1.0)
+  b:WriteDouble(1.0)
+  b:WriteInt(1)
+  b:WriteString("ab")
+  eq(hex(b:ToBytes()), "3F8000003FF000000000000001000000" .. "040061006200", "big-endian floats only")
+  local r = ByteBuffer2.New(b:ToBytes())
+  eq(r:ReadFloat(), 1.0, "ReadFloat") eq(r:ReadDouble(), 1.0, "ReadDouble")
+  eq(r:ReadInt(), 1, "ReadInt") eq(r:ReadString(), "ab", "ReadString")
+  eq(r.ReadFloat32, nil, "no ReadFloat32")
+  raises(function() r:ReadByte() end, "ByteBuffer2.ReadByte", "past the end")
+  local u = ByteBuffer2.New("\1\0\0\0\2\0\0\0"):ReadUInt32s(2)
+  eq(u.Length, 3, "ReadUInt32s as ByteBuffer's") eq(u[0], 0, "0 first") eq(u[2], 2, "then the values")
+end
+
+function C.bytes_helper_reads_at_its_cursor()
+  local h = BytesHelper.New("\0\10\1\2\3\255\255\1\0\4\0\0\0a\0b\0", 1)
+  eq(h:GetIndex(), 1, "starts at startIndex")
+  eq(h:next_ip(4), "10.1.2.3", "next_ip in stored order")
+  eq(h:next_short(), -1, "signed 16 bits")
+  local flags = h:next_bool_array(2)
+  eq(flags[0], true, "bool array holds booleans") eq(flags[1], false, "false")
+  eq(h:next_string(4), "ab", "counted UTF-16 text")
+  eq(h:GetIndex(), 17, "cursor at the end")
+  raises(function() h:next_byte() end, "BytesHelper.next_byte", "past the end")
+  raises(function() h:next_int_array(-1) end, "BytesHelper.next_int_array")
+  eq(h:GetIndex(), 17, "a refused read leaves the cursor")
+  local rows = BytesHelper.New("abcdef", 0):next_byte_array_2x(3, 2)
+  eq(rows[0], "abc", "first row as bytes") eq(rows[1], "def", "second row")
+  raises(function() BytesHelper.New("ab", 3) end, "BytesHelper")
+end
+
 return C
