@@ -45,19 +45,7 @@ std::vector<Page> Pages(const std::string& s) {
 
 // Recomputes every page's CRC, as a crafted file would carry them.
 std::string WithValidCrcs(std::string s) {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t r = i << 24;
-        for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-        table[i] = r;
-    }
-    for (const Page& p : Pages(s)) {
-        std::memset(&s[p.offset + 22], 0, 4);
-        std::uint32_t crc = 0;
-        for (std::size_t i = 0; i < p.size; ++i)
-            crc = (crc << 8) ^ table[((crc >> 24) ^ static_cast<unsigned char>(s[p.offset + i])) & 0xFF];
-        for (int i = 0; i < 4; ++i) s[p.offset + 22 + i] = static_cast<char>(crc >> (8 * i));
-    }
+    engine::audio::RepairOggPageCrcs(s);
     return s;
 }
 

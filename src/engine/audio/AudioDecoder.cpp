@@ -34,21 +34,6 @@ std::int16_t FromFloat(double f) {
     return static_cast<std::int16_t>(std::lround(f * 32767.0));
 }
 
-// Ogg's CRC-32: polynomial 0x04C11DB7, no reflection, initial value and final xor 0.
-std::uint32_t OggCrc(const unsigned char* p, std::size_t n) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t r = i << 24;
-            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-            t[i] = r;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ p[i]) & 0xFF];
-    return crc;
-}
 
 void CheckOggPages(std::string_view bytes, const std::string& file) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -82,7 +67,7 @@ void CheckOggPages(std::string_view bytes, const std::string& file) {
                                 " was expected (a page is missing)");
         page.assign(h, h + total);
         std::memset(page.data() + 22, 0, 4);
-        if (OggCrc(page.data(), page.size()) != U32(h + 22)) throw fail(pos, "checksum mismatch (damaged file)");
+        if (OggCrc32(page.data(), page.size()) != U32(h + 22)) throw fail(pos, "checksum mismatch (damaged file)");
         pos += total;
         ++pages;
     }
@@ -313,6 +298,37 @@ std::string EncodeWav16(const AudioClip& clip) {
     put32(dataBytes);
     for (std::int16_t s : clip.samples()) put16(static_cast<std::uint16_t>(s));
     return out;
+}
+
+std::uint32_t OggCrc32(const unsigned char* p, std::size_t n) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ p[i]) & 0xFF];
+    return crc;
+}
+
+void RepairOggPageCrcs(std::string& bytes) {
+    auto* d = reinterpret_cast<unsigned char*>(bytes.data());
+    std::size_t pos = 0;
+    while (bytes.size() - pos >= 27 && std::memcmp(d + pos, "OggS", 4) == 0) {
+        const std::size_t segments = d[pos + 26];
+        if (bytes.size() - pos < 27 + segments) break;
+        std::size_t total = 27 + segments;
+        for (std::size_t i = 0; i < segments; ++i) total += d[pos + 27 + i];
+        if (bytes.size() - pos < total) break;
+        std::memset(d + pos + 22, 0, 4);
+        const std::uint32_t crc = OggCrc32(d + pos, total);
+        for (int i = 0; i < 4; ++i) d[pos + 22 + i] = static_cast<unsigned char>(crc >> (8 * i));
+        pos += total;
+    }
 }
 
 }  // namespace engine::audio

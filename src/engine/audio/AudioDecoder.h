@@ -7,6 +7,7 @@
 // truncated files are refused rather than played with gaps.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,12 @@ AudioClipPtr DecodeAudio(std::string_view bytes, const std::string& file, std::s
 
 // Writes 16-bit PCM WAV bytes; used by tools and tests to make fixtures.
 std::string EncodeWav16(const AudioClip& clip);
+
+// Ogg's page CRC-32 (polynomial 0x04C11DB7, not reflected, initial value and final xor 0), over a
+// page whose CRC field is zero.
+std::uint32_t OggCrc32(const unsigned char* p, std::size_t n);
+// Rewrites the CRC of every page from the start while the page framing holds, as a crafted file
+// would carry them; for tests and fuzzing of what lies behind the checksum check.
+void RepairOggPageCrcs(std::string& bytes);
 
 }  // namespace engine::audio
