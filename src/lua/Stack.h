@@ -312,16 +312,31 @@ struct Value<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         if (t != LUA_TNUMBER && !(t == LUA_TSTRING && lua_isnumber(L, i)))
             detail::ThrowExpected(L, i, "integer");
         double d = std::trunc(lua_tonumber(L, i));
-        // Compare against the range as doubles; 2^63 and 2^64 are exact doubles.
-        constexpr int kBits = int(sizeof(T) * 8) - (std::is_signed_v<T> ? 1 : 0);
-        constexpr double hi = kBits == 64 ? 18446744073709551616.0 : static_cast<double>(std::uint64_t(1) << kBits);
-        constexpr double lo = std::is_signed_v<T> ? -hi : 0.0;
-        if (!(d >= lo && d < hi)) {
-            char buf[64];
-            snprintf(buf, sizeof buf, "number %.17g out of range", lua_tonumber(L, i));
-            throw Error(std::string("bad argument #") + std::to_string(i) + " (" + buf + ")");
+        if constexpr (sizeof(T) < 8) {
+            // Narrow integers take the range of both signednesses of their width and wrap, as a
+            // cast does in the scripts' original host: WriteShort(-1) writes FF FF and
+            // WriteInt(0xFFFFFFFF) writes -1. Anything wider is an error.
+            constexpr int kBits = int(sizeof(T) * 8);
+            constexpr double hi = static_cast<double>(std::uint64_t(1) << kBits);
+            constexpr double lo = -static_cast<double>(std::uint64_t(1) << (kBits - 1));
+            if (!(d >= lo && d < hi)) {
+                char buf[64];
+                snprintf(buf, sizeof buf, "number %.17g out of range", lua_tonumber(L, i));
+                throw Error(std::string("bad argument #") + std::to_string(i) + " (" + buf + ")");
+            }
+            return static_cast<T>(static_cast<std::int64_t>(d));
+        } else {
+            // Compare against the range as doubles; 2^63 and 2^64 are exact doubles.
+            constexpr int kBits = int(sizeof(T) * 8) - (std::is_signed_v<T> ? 1 : 0);
+            constexpr double hi = kBits == 64 ? 18446744073709551616.0 : static_cast<double>(std::uint64_t(1) << kBits);
+            constexpr double lo = std::is_signed_v<T> ? -hi : 0.0;
+            if (!(d >= lo && d < hi)) {
+                char buf[64];
+                snprintf(buf, sizeof buf, "number %.17g out of range", lua_tonumber(L, i));
+                throw Error(std::string("bad argument #") + std::to_string(i) + " (" + buf + ")");
+            }
+            return static_cast<T>(d);
         }
-        return static_cast<T>(d);
     }
     static void Push(lua_State* L, T v) {
         if constexpr (sizeof(T) == 8 && std::is_signed_v<T>)

@@ -88,6 +88,22 @@ function C.byte_forms()
   eq(hex(field:sub(1, 8)), "6100620063000000", "text at the start, zeros behind")
 end
 
+function C.narrow_integers_wrap_within_their_width()
+  -- Scripts write "none" as -1 into unsigned fields and masks into signed ones.
+  local b = ByteBuffer.New()
+  b:WriteShort(-1)
+  b:WriteInt(4294967295)
+  b:WriteUInt32(-2)
+  eq(hex(b:ToBytes()), "FFFF" .. "FFFFFFFF" .. "FEFFFFFF", "wrapped forms")
+  local r = ByteBuffer.New(b:ToBytes())
+  eq(r:ReadShort(), 65535, "ReadShort is unsigned")
+  eq(r:ReadInt(), -1, "ReadInt of FF FF FF FF")
+  eq(r:ReadUInt32(), 4294967294, "ReadUInt32 of FE FF FF FF")
+  raises(function() ByteBuffer.New():WriteShort(65536) end, "out of range")
+  raises(function() ByteBuffer.New():WriteShort(-32769) end, "out of range")
+  raises(function() ByteBuffer.New():WriteInt(4294967296) end, "out of range")
+end
+
 function C.uint32s_keep_zero_at_index_zero()
   local r = ByteBuffer.New("\1\0\0\0\2\0\0\0")
   local a = r:ReadUInt32s(2)
