@@ -87,6 +87,13 @@ std::uint16_t CheckedPacketSize(std::span<const std::uint8_t> info) {
 
 std::vector<std::uint8_t> EncodePacket(Encrypt& encrypt, std::uint16_t wMainCmdID, std::uint16_t wSubCmdID,
                                        std::span<const std::uint8_t> payload) {
+    // The receiver refuses a payload that inflates beyond 65535 bytes (what its 16-bit sizes
+    // carry), so a larger one is refused here too, however well it compresses.
+    if (payload.size() > kMaxPayload) {
+        throw PacketError(PacketError::Kind::TooLarge,
+                          "command " + std::to_string(wMainCmdID) + "/" + std::to_string(wSubCmdID) + " has " +
+                              std::to_string(payload.size()) + " payload bytes; at most 65535 can be sent");
+    }
     std::vector<std::uint8_t> compressed;
     std::uint8_t flag = 0;
     if (payload.size() >= kCompressThreshold) {

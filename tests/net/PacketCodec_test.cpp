@@ -110,6 +110,22 @@ TEST(PacketCodec, LimitCountsTheFirstPacketKey) {
     }
 }
 
+TEST(PacketCodec, PayloadTheReceiverCouldNotInflateIsRefused) {
+    // 65535 zero bytes compress to a few dozen and arrive whole; one more byte would inflate past
+    // what the receiver accepts, so the sender refuses it before the cipher moves.
+    Link link;
+    EXPECT_EQ(link.ToServer(3, 4, Bytes(65535, 0)).payload.size(), 65535u);
+    const std::uint8_t round = link.client.SendRound();
+    try {
+        EncodePacket(link.client, 3, 4, Bytes(65536, 0));
+        ADD_FAILURE() << "accepted 65536 payload bytes";
+    } catch (const PacketError& e) {
+        EXPECT_EQ(e.kind(), PacketError::Kind::TooLarge);
+    }
+    EXPECT_EQ(link.client.SendRound(), round);
+    EXPECT_EQ(link.ToServer(3, 5, {9}).payload, (Bytes{9}));
+}
+
 PacketError::Kind KindOf(Encrypt& rx, const Bytes& wire) {
     try {
         DecodePacket(rx, wire);
