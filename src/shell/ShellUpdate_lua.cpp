@@ -2,6 +2,12 @@
 // module download and the file-list downloads), added to the class
 // "AppFramework.Manager.GameManager". Each forwards to the root behaviour's update driver; on a
 // root whose update has not started they do nothing and read as empty values.
+//
+// The update state reaches scripts as copies taken at the time of the read (the file-list map,
+// the resource list); the driver may replace them on the next check, and a script holding a
+// copy must never see it change or dangle. The manifest is shared: it is immutable.
+#include "engine/assets/BundleManifest.h"
+#include "lua/Array.h"
 #include "lua/Bind.h"
 #include "shell/GameManager.h"
 #include "shell/ShellUpdate.h"
@@ -9,8 +15,22 @@
 
 using AppFramework::UpdateDriverOf;
 using AppFramework::Manager::GameManager;
+using update::NamePath;
+using StringMap = update::OrderedMap<std::string>;
 
 namespace {
+// A (name, value) pair as scripts hold it; std::pair itself would cross as two results.
+struct NamePair {
+    std::string Key;
+    std::string Value;
+};
+std::vector<NamePath> ToPairs(const std::vector<NamePair>& in) {
+    std::vector<NamePath> out;
+    out.reserve(in.size());
+    for (const auto& p : in) out.emplace_back(p.Key, p.Value);
+    return out;
+}
+
 template <class F>
 auto WithDriver(GameManager& gm, F f) {
     update::UpdateDriver* d = UpdateDriverOf(gm);
@@ -19,6 +39,54 @@ auto WithDriver(GameManager& gm, F f) {
     return f(*d);
 }
 }  // namespace
+
+QB_LUA_BINDING(GameManagerUpdateTypes) {
+    // (name, value) pairs: (file name, local path) from the file-list check, (name, MD5) for sizes.
+    binder.Class<NamePair>("AppFramework.Update.NamePair")
+        .ValueType()
+        .New<std::string, std::string>()
+        .Field("Key", &NamePair::Key)
+        .Field("Value", &NamePair::Value);
+    // A text -> text map in insertion order (the shipped file list: file name -> MD5).
+    binder.Class<StringMap>("AppFramework.Update.StringMap")
+        .ValueType()
+        .Property("Count", [](const StringMap& m) { return static_cast<std::int32_t>(m.Size()); })
+        .Method("ContainsKey", [](const StringMap& m, const std::string& k) { return m.Contains(k); })
+        .Method("TryGetValue", [](const StringMap& m, const std::string& k, std::string& value) {
+            const std::string* v = m.Find(k);
+            if (v != nullptr) value = *v;
+            return v != nullptr;
+        })
+        .Method("Get", [](const StringMap& m, const std::string& k) -> std::optional<std::string> {
+            const std::string* v = m.Find(k);
+            return v ? std::optional<std::string>(*v) : std::nullopt;
+        })
+        .Method("Keys", [](const StringMap& m) {
+            std::vector<std::string> keys;
+            keys.reserve(m.Size());
+            for (const auto& [k, v] : m) keys.push_back(k);
+            return keys;
+        });
+    binder.Class<update::ABData>("AppFramework.Update.ABData")
+        .ValueType()
+        .Field("version", &update::ABData::version)
+        .Field("moudle", &update::ABData::moudle)
+        .Property("ablist", [](const update::ABData& d) { return d.ablist ? *d.ablist : update::AbList{}; });
+    binder.Class<update::ABResList>("AppFramework.Update.ABResList")
+        .ValueType()
+        .Field("manifestVersion", &update::ABResList::manifestVersion)
+        .Property("resList", [](const update::ABResList& r) { return r.resList; })
+        .Method("getAbList", [](const update::ABResList& r, const std::string& m) { return *r.getAbList(m); });
+    binder.Class<engine::assets::BundleManifest>("AssetBundleManifest")
+        .Method("GetAllAssetBundles", &engine::assets::BundleManifest::GetAllAssetBundles)
+        .Method("GetDirectDependencies", &engine::assets::BundleManifest::GetDirectDependencies)
+        .Method("GetAllDependencies", &engine::assets::BundleManifest::GetAllDependencies)
+        .Method("GetAssetBundleHash", &engine::assets::BundleManifest::GetBundleHash);
+    // The pair list handed to OnCheckUpdateFileLists callbacks travels as a copied value, which
+    // needs the array class's copy hooks in this state before the first call.
+    lua::Value<lua::Array<NamePair>>::EnsureClass();
+    lua::detail::ArrayBinding<NamePair>::Bind(binder.L());
+}
 
 QB_LUA_BINDING(GameManagerUpdate) {
     binder.Class<GameManager>("AppFramework.Manager.GameManager")
@@ -45,6 +113,23 @@ QB_LUA_BINDING(GameManagerUpdate) {
                 return 0;
             });
         })
+        .Method("OnUpdateFailed", [](GameManager& gm, std::optional<std::string> error) {
+            WithDriver(gm, [&](auto& d) { d.OnUpdateFailed(error.value_or("")); return 0; });
+        })
+        .Method("GetDownModuleSize", [](GameManager& gm, std::vector<NamePair> list) {
+            return WithDriver(gm, [&](auto& d) { return d.GetDownModuleSize(ToPairs(list)); });
+        })
+        .Method("OnCheckUpdateFileLists", [](GameManager& gm, std::vector<std::string> lines, lua::LuaFunction callback) {
+            WithDriver(gm, [&](auto& d) {
+                d.OnCheckUpdateFileLists(std::move(lines), [callback](const std::vector<NamePath>& need) {
+                    std::vector<NamePair> pairs;
+                    pairs.reserve(need.size());
+                    for (const auto& [name, path] : need) pairs.push_back({name, path});
+                    callback.Call({lua::ScriptValue::Copy(lua::Array<NamePair>(std::move(pairs)))});
+                });
+                return 0;
+            });
+        })
         .Property("hotUrl", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.hotUrl; }); })
         .Property("needUpdateApk", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.needUpdateApk; }); })
         .Property("m_cdnVersionInfoUrl", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.m_cdnVersionInfoUrl; }); })
@@ -55,5 +140,10 @@ QB_LUA_BINDING(GameManagerUpdate) {
         .Property("stopServer", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.stopServer; }); })
         .Property("localVersionFiles", [](GameManager& gm) {
             return WithDriver(gm, [](auto& d) { return d.State().localVersionFiles; });
-        });
+        })
+        .Property("localVersionFilesDic", [](GameManager& gm) {
+            return WithDriver(gm, [](auto& d) { return d.State().localVersionFilesDic; });
+        })
+        .Property("abResList", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.State().abResList; }); })
+        .Property("mBundleManifest", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.mBundleManifest; }); });
 }
