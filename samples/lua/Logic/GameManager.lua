@@ -1,5 +1,7 @@
 -- Logic/GameManager: the lobby-side functions the root behaviour, the progress view, the link
--- check and the SDK facade call. Each logs what it receives.
+-- check and the SDK facade call. Each logs what it receives. Once the lobby is up, the game
+-- "fish" is downloaded on request when the server has new content for it, with its own
+-- progress lines: after the hand-over the progress view passes the update messages here.
 GameManager = GameManager or {}
 
 local function args(...)
@@ -28,6 +30,79 @@ for _, name in ipairs(names) do
   GameManager[name] = function(...)
     print("[lua] GameManager." .. name .. "(" .. args(...) .. ")")
   end
+end
+
+-- ---- per-game download on request -------------------------------------------------------
+local GAME = "fish"
+local download = nil  -- { name = module, shown = last percent printed } while one runs
+
+local function bar(fraction)
+  local n = math.floor(fraction * 30 + 0.5)
+  return "[" .. string.rep("#", n) .. string.rep(".", 30 - n) .. "]"
+end
+
+local function root()
+  return AppFramework.Manager.GameManager.instance
+end
+
+-- Starts the game's module download when some of its bundles are pending.
+function GameManager.DownloadGame(name)
+  local gm = root()
+  if gm == nil then return false end
+  if download ~= nil then
+    print("[lua] " .. download.name .. " is still downloading; " .. name .. " waits")
+    return false
+  end
+  if not gm:CanUpdate(name) then
+    print("[lua] game \"" .. name .. "\" is up to date, nothing to download")
+    return false
+  end
+  print("[lua] game \"" .. name .. "\" has new content: downloading it")
+  download = { name = name, shown = -1 }
+  gm:DownAssetBundles(name)
+  return true
+end
+
+function GameManager.OnInitOK()
+  print("[lua] GameManager.OnInitOK()")
+  GameManager.DownloadGame(GAME)
+end
+
+function GameManager.UpdateStart(total)
+  if download == nil then return end
+  print(string.format("[lua] %s: %.1f KB to fetch", download.name, (tonumber(total) or 0) / 1024))
+end
+
+function GameManager.UpdateDownload(bundle)
+  if download == nil then return end
+  print("[lua] " .. download.name .. ": fetching " .. tostring(bundle))
+end
+
+-- Progress arrives every 0.1 s per bundle; one line per quarter keeps the log readable.
+function GameManager.UpdateProgressNew(fraction)
+  if download == nil then return end
+  local f = math.max(0, math.min(1, tonumber(fraction) or 0))
+  local step = math.floor(f * 4) * 25
+  if step <= download.shown or step >= 100 then return end
+  download.shown = step
+  print(string.format("[lua] %s %s %3d%%", download.name, bar(f), math.floor(f * 100)))
+end
+
+function GameManager.UpdateFaild(body)
+  local text = body
+  if type(body) == "userdata" or type(body) == "table" then
+    local ok, second = pcall(function() return body[1] end)  -- [kind, text]; arrays count from 0
+    if ok and second ~= nil then text = second end
+  end
+  print("[lua] " .. (download and download.name or "update") .. ": download failed: " .. tostring(text))
+  download = nil
+end
+
+function GameManager.UpdateFinish(...)
+  if download == nil or select("#", ...) ~= 0 then return end
+  print(string.format("[lua] %s %s %3d%%", download.name, bar(1), 100))
+  print("[lua] game \"" .. download.name .. "\" downloaded and verified; it can be opened now")
+  download = nil
 end
 
 return GameManager
