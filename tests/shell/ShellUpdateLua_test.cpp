@@ -1,7 +1,8 @@
 // The root behaviour's update members used from Lua in the real host, on a boot that updates
 // from the real content server on 127.0.0.1 (virtual clock): the lobby module arrives at boot,
 // the scripts read the update state and ask for a game's module themselves, and the module's
-// messages reach the scripts through the progress view.
+// messages reach the scripts through the progress view. The sample content and scripts are
+// booted the same way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,9 +54,21 @@ protected:
         WriteFile(src / "lua" / "System" / "Main.lua", qbtest::kTestMain);
         WriteFile(src / "lua" / "Logic" / "Network.lua", qbtest::kTestNetwork);
         WriteFile(src / "lua" / "Logic" / "GameManager.lua", kUpdatingGameManager);
+        Pack(src / "content", src / "lua");
+    }
+    void TearDown() override {
+        BootFixture::TearDown();
+        if (server) server->Stop();
+    }
+
+    // Packs a content folder with its scripts, ships the built-in copy, serves the tree and
+    // points the update at it.
+    void Pack(const fs::path& content, const fs::path& lua) {
+        if (server) server->Stop();
+        fs::remove_all(root / "out");
         tools::PipelineOptions opt;
-        opt.content = src / "content";
-        opt.luaRoots = {src / "lua"};
+        opt.content = content;
+        opt.luaRoots = {lua};
         opt.out = root / "out";
         auto res = tools::BuildContent(opt);
         ASSERT_TRUE(res.ok) << res.error;
@@ -67,10 +80,6 @@ protected:
         AppConst::UpdateMode = true;
         AppConst::hotfileUrl = server->BaseUrl() + "HotUrl.json";
         AppConst::m_kUpdateURL_Primary = server->BaseUrl();
-    }
-    void TearDown() override {
-        BootFixture::TearDown();
-        if (server) server->Stop();
     }
 
     // Steps virtual frames until `done`; after a frame with nothing queued it gives the
@@ -109,6 +118,24 @@ TEST_F(ShellUpdateLuaTest, ScriptsDownloadAGameModuleOnRequestAfterTheLobby) {
     const std::string hot = Util::HotDataPath();
     EXPECT_TRUE(fs::exists(hot + "fish/fishui.assetbundle"));
     EXPECT_TRUE(fs::exists(hot + "fish/fishaudio.assetbundle"));
+}
+
+TEST_F(ShellUpdateLuaTest, SampleLobbyDownloadsItsGameOnRequest) {
+    const char* srcDir = std::getenv("QB_SOURCE_DIR");
+    if (!srcDir) GTEST_SKIP() << "QB_SOURCE_DIR not set";
+    Pack(fs::path(srcDir) / "samples" / "content", fs::path(srcDir) / "samples" / "lua");
+    Boot();
+    ASSERT_TRUE(Pump([&] {
+        return log.Contains("game \"fish\" downloaded and verified") || log.Contains("download failed");
+    }));
+    EXPECT_TRUE(log.Contains("game \"fish\" has new content: downloading it"));
+    EXPECT_TRUE(log.Contains("fish: fetching fish/fishui.assetbundle"));
+    EXPECT_TRUE(log.Contains("fish [##############################] 100%"));
+    EXPECT_FALSE(log.Contains("download failed"));
+    EXPECT_EQ(Run("return tostring(AppFramework.Manager.GameManager.instance:CanUpdate('fish'))"), "false");
+    // Asked again, the lobby finds the game current and starts nothing.
+    EXPECT_EQ(Run("return tostring(GameManager.DownloadGame('fish'))"), "false");
+    EXPECT_TRUE(log.Contains("game \"fish\" is up to date, nothing to download"));
 }
 
 TEST_F(ShellUpdateLuaTest, UpdateStateAndOperationsFromLua) {
