@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "Player.h"
 #include "engine/content/BuiltinResources.h"
 #include "engine/content/ComponentRegistry.h"
+#include "engine/content/EngineTypes.h"
 #include "engine/content/SceneLoader.h"
 #include "engine/log/LogStream.h"
 #include "framework/Facade.h"
@@ -50,6 +52,13 @@ void RegisterContentTypes() {
 
 }  // namespace
 
+void RegisterProcessDecoders() {
+    // The process-wide registry outlives every engine of the process, and bundles on any thread
+    // read it, so the decoders go in once, before the first bundle can open.
+    static std::once_flag once;
+    std::call_once(once, [] { engine::content::RegisterContentDecoders(engine::assets::AssetDecoderRegistry::Default()); });
+}
+
 std::string ContentRoot(engine::Engine& engine) {
     std::error_code ec;
     const std::string installed = engine.GetApplication().DataPath() + "/content";
@@ -68,6 +77,7 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
     }
 
     RegisterContentTypes();
+    RegisterProcessDecoders();  // bundles decode templates and audio clips from here on
     const std::string content = ContentRoot(e);
     if (content.empty()) return Refuse(e, "no content folder (looked in " + e.GetApplication().DataPath() + "/content)");
     engine::content::BuiltinResources::Install(e, content + "/builtin");
