@@ -80,6 +80,10 @@ void GameManager::Awake() {
     // 5. initialise
     SetScreenDir(true);
     StartLogCapture();
+    // Scripts may switch isShowLog or isSaveLog at any time; the capture reads copies on any
+    // thread, so the main thread refreshes them at the start of every frame (SaveLog does too,
+    // but only runs while isSaveLog is on).
+    logSettingsHook_ = eng.AddFrameHook(engine::FramePhase::FrameStart, [] { diagnostics::Print::RefreshSettings(); });
     eng.DontDestroyOnLoad(GetSceneObject());
     eng.GetScreen().SetSleepTimeout(engine::SleepTimeout::NeverSleep);
     eng.GetApplication().SetTargetFrameRate(AppConst::GameFrameRate);
@@ -139,6 +143,10 @@ void GameManager::Update() {
 void GameManager::OnApplicationPause(bool paused) { CallMethod(paused ? "OnStopGame" : "OnBackGame"); }
 
 void GameManager::OnDestroy() {
+    if (logSettingsHook_ != 0) {
+        GetEngine().RemoveFrameHook(logSettingsHook_);
+        logSettingsHook_ = 0;
+    }
     if (Facade::Instance().Managers().GetManager("NetworkManager") != nullptr)
         ScriptDispatch::CallMethod("Network", "Unload");
     // The root behaviour's own end replaces the script behaviour's: it releases what scripts

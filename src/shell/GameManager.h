@@ -63,6 +63,9 @@ public:
     static void ResetForTests();  // empties the queue and the class-wide state
 
 private:
+    // Frame-start hook that re-reads the file log switches (Print::RefreshSettings); 0 when none.
+    std::uint64_t logSettingsHook_ = 0;
+
     static std::recursive_mutex& QueueLock();
     static std::deque<std::pair<std::string, MessageBody>>& Queue();
 };

@@ -3,6 +3,7 @@
 // scripts read from the script bundle in the built-in content folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,32 @@ TEST_F(BootTest, FileLogIsWrittenEveryFrameWhenSaveLogIsOn) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("StartUpCommand: start-up done"), std::string::npos) << AppConst::OutLogPath;
+}
+
+TEST_F(BootTest, LogSwitchesChangedAfterTheBootAreSeenAtTheNextFrame) {
+    // With isSaveLog off nothing writes the file log, so only the frame-start refresh can
+    // carry a script's switch to the capture.
+    Boot();
+    eng->Step(0.016);
+    ASSERT_FALSE(diagnostics::Print::IsShowLog());
+    AppConst::isShowLog = true;  // what a script's AppFramework.AppConst.isShowLog = true writes
+    eng->Step(0.016);
+    EXPECT_TRUE(diagnostics::Print::IsShowLog());
+    diagnostics::Print::ClearLog();
+    engine::Log().Error("line while shown");
+    eng->Step(0.016);  // log delivery on the main thread
+    auto lines = diagnostics::Print::ReadLog();
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_NE(std::find(lines->begin(), lines->end(), "line while shown"), lines->end());
+    AppConst::isShowLog = false;
+    eng->Step(0.016);
+    EXPECT_FALSE(diagnostics::Print::IsShowLog());
+    // Once the root is gone its hook goes with it: the switches are no longer followed.
+    eng->Destroy(*eng->Find("GameManager"));
+    eng->Step(0.016);
+    AppConst::isShowLog = true;
+    eng->Step(0.016);
+    EXPECT_FALSE(diagnostics::Print::IsShowLog());
 }
 
 }  // namespace
