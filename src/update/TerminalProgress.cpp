@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unistd.h>
 
+#include "engine/log/ConsoleStatus.h"
+
 namespace update {
 
 TerminalProgress::TerminalProgress(std::FILE* out) : out_(out) {
@@ -31,22 +33,14 @@ void TerminalProgress::Draw(float fraction, const std::string& text) {
         lastLine_ = line;
         return;
     }
-    std::size_t len = line.size();
-    if (len < lastLength_) line += std::string(lastLength_ - len, ' ');
-    std::fputs(("\r" + line).c_str(), out_);
-    std::fflush(out_);
-    lastLength_ = len;
+    engine::ConsoleStatus::Draw(out_, line);
     open_ = true;
 }
 
 void TerminalProgress::Finish(float fraction, const std::string& text) {
     Draw(fraction, text);
-    if (out_ && open_ && inPlace_) {
-        std::fputs("\n", out_);
-        std::fflush(out_);
-    }
+    if (out_ && open_ && inPlace_) engine::ConsoleStatus::End();
     open_ = false;
-    lastLength_ = 0;
 }
 
 }  // namespace update

@@ -3,7 +3,8 @@
 // line is redrawn in place (carriage return, then padding over a longer previous line) and
 // ended with a newline when the update finishes or fails. When the stream is not a terminal
 // (a log file, a pipe), each change of text or whole percent is written as a line of its own,
-// so captured output stays readable. Main thread only; writes to the stream it is given.
+// so captured output stays readable. In place, the line is drawn through engine::ConsoleStatus,
+// so log lines written meanwhile appear above the bar, never inside it. Main thread only.
 #pragma once
 
 #include <cstdio>
@@ -26,7 +27,6 @@ public:
 
 private:
     std::FILE* out_;
-    std::size_t lastLength_ = 0;
     bool open_ = false;
     bool inPlace_ = true;
     std::string lastLine_;

@@ -1,5 +1,7 @@
 #include "engine/log/ConsoleSink.h"
 
+#include "engine/log/ConsoleStatus.h"
+
 #include <string>
 
 namespace engine {
@@ -23,9 +25,9 @@ ConsoleSink::ConsoleSink(LogStream& stream, LogType minimum, std::FILE* out) : s
         line += "] ";
         line += e.message;
         line += '\n';
-        // One fwrite per line: stdio locks the stream per call, so threads never interleave.
-        std::fwrite(line.data(), 1, line.size(), out);
-        std::fflush(out);
+        // One write per line under the status line's lock: threads never interleave, and a
+        // progress bar drawn in place stays below the log instead of sharing its line.
+        ConsoleStatus::WriteLine(out, line);
     });
 }
 
