@@ -178,6 +178,23 @@ void PushInstanceIndex(lua_State* L, int rec) {
     lua_call(L, 4, 1);
 }
 
+// A write to key (stack 2) that no setter takes: "read-only" when upvalue 2 (the getters) has the
+// key, "no member" otherwise; upvalue 3 is the class record. Called from __newindex functions,
+// whose upvalues these are.
+int RaiseUnwritable(lua_State* L) {
+    lua_getfield(L, lua_upvalueindex(3), "name");
+    const char* cname = lua_tostring(L, -1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(2));
+    bool readOnly = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    luaL_where(L, 1);
+    lua_pushfstring(L, readOnly ? "%s.%s is read-only" : "%s has no member '%s'", cname,
+                    lua_isstring(L, 2) ? lua_tostring(L, 2) : luaL_typename(L, 2));
+    lua_concat(L, 2);
+    return lua_error(L);
+}
+
 // upvalues: setters, getters, record
 int InstanceNewIndex(lua_State* L) {
     lua_pushvalue(L, 2);
@@ -202,17 +219,7 @@ int InstanceNewIndex(lua_State* L) {
         }
         lua_pop(L, 1);
     }
-    lua_getfield(L, lua_upvalueindex(3), "name");
-    const char* cname = lua_tostring(L, -1);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(2));
-    bool readOnly = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    luaL_where(L, 1);
-    lua_pushfstring(L, readOnly ? "%s.%s is read-only" : "%s has no member '%s'", cname,
-                    lua_isstring(L, 2) ? lua_tostring(L, 2) : luaL_typename(L, 2));
-    lua_concat(L, 2);
-    return lua_error(L);
+    return RaiseUnwritable(L);
 }
 
 // Class tables. upvalues: sgetters
@@ -238,17 +245,7 @@ int StaticNewIndex(lua_State* L) {
         });
     }
     lua_pop(L, 1);
-    lua_getfield(L, lua_upvalueindex(3), "name");
-    const char* cname = lua_tostring(L, -1);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(2));
-    bool readOnly = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    luaL_where(L, 1);
-    lua_pushfstring(L, readOnly ? "%s.%s is read-only" : "%s has no member '%s'", cname,
-                    lua_isstring(L, 2) ? lua_tostring(L, 2) : luaL_typename(L, 2));
-    lua_concat(L, 2);
-    return lua_error(L);
+    return RaiseUnwritable(L);
 }
 
 // Class(...) == Class.New(...)
