@@ -37,6 +37,18 @@ std::string ZipErrorText(zip_error_t* e) {
     return s ? s : "unknown archive error";
 }
 
+// Opens a read-only, consistency-checked archive over `src` (which may be null when making it
+// failed). Finishes `ze` either way; on failure frees the source and returns null with `why`.
+zip_t* OpenArchive(zip_source_t* src, zip_error_t& ze, std::string& why) {
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
+    if (!za) {
+        why = ZipErrorText(&ze);
+        if (src) zip_source_free(src);
+    }
+    zip_error_fini(&ze);
+    return za;
+}
+
 }  // namespace
 
 AssetBundlePtr AssetBundle::LoadFromFile(const std::string& path, std::uint64_t offset, std::string* error) {
@@ -60,20 +72,9 @@ AssetBundlePtr AssetBundle::LoadFromFile(const std::string& path, const OpenOpti
         return fail("the file is " + std::to_string(size) + " bytes long, not longer than the bundle offset");
     zip_error_t ze;
     zip_error_init(&ze);
-    zip_source_t* src = zip_source_file_create(path.c_str(), opt.offset, -1, &ze);
-    if (!src) {
-        std::string why = ZipErrorText(&ze);
-        zip_error_fini(&ze);
-        return fail(why);
-    }
-    zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
-    if (!za) {
-        std::string why = ZipErrorText(&ze);
-        zip_error_fini(&ze);
-        zip_source_free(src);
-        return fail(why);
-    }
-    zip_error_fini(&ze);
+    std::string why;
+    zip_t* za = OpenArchive(zip_source_file_create(path.c_str(), opt.offset, -1, &ze), ze, why);
+    if (!za) return fail(why);
     return Open(za, {}, name, source, opt, error);
 }
 
@@ -95,21 +96,10 @@ AssetBundlePtr AssetBundle::LoadFromMemory(std::span<const std::uint8_t> bytes, 
     std::vector<std::uint8_t> mem(bytes.begin() + static_cast<std::ptrdiff_t>(opt.offset), bytes.end());
     zip_error_t ze;
     zip_error_init(&ze);
+    std::string why;
     // The buffer outlives the archive: both live in the bundle and the archive is closed first.
-    zip_source_t* src = zip_source_buffer_create(mem.data(), mem.size(), 0, &ze);
-    if (!src) {
-        std::string why = ZipErrorText(&ze);
-        zip_error_fini(&ze);
-        return fail(why);
-    }
-    zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
-    if (!za) {
-        std::string why = ZipErrorText(&ze);
-        zip_error_fini(&ze);
-        zip_source_free(src);
-        return fail(why);
-    }
-    zip_error_fini(&ze);
+    zip_t* za = OpenArchive(zip_source_buffer_create(mem.data(), mem.size(), 0, &ze), ze, why);
+    if (!za) return fail(why);
     return Open(za, std::move(mem), name, source, opt, error);
 }
 
