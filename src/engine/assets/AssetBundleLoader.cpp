@@ -71,13 +71,13 @@ void AssetBundleLoader::PostProgress(const std::shared_ptr<AsyncOperation>& op, 
     });
 }
 
-std::shared_ptr<BundleOpenOperation> AssetBundleLoader::LoadFromFileAsync(const std::string& path, std::uint64_t offset,
-                                                                          const std::string& name) {
+std::shared_ptr<BundleOpenOperation> AssetBundleLoader::OpenAsync(Opener open, std::uint64_t offset,
+                                                                  const std::string& name, std::string label) {
     auto op = std::make_shared<BundleOpenOperation>();
     auto cell = std::make_shared<ProgressCell>();
     AssetDecoderRegistry* decoders = decoders_;
     Job job;
-    job.run = [this, op, cell, path, offset, name, decoders] {
+    job.run = [this, op, cell, open = std::move(open), offset, name, decoders] {
         AssetBundle::OpenOptions o;
         o.offset = offset;
         o.name = name;
@@ -86,50 +86,34 @@ std::shared_ptr<BundleOpenOperation> AssetBundleLoader::LoadFromFileAsync(const 
             if (total) PostProgress(op, cell, 0.99f * static_cast<float>(done) / static_cast<float>(total));
         };
         std::string err;
-        AssetBundlePtr b = AssetBundle::LoadFromFile(path, o, &err);
+        AssetBundlePtr b = open(o, &err);
         queue_.Post([op, b, err] {
             op->bundle_ = b;
             op->error_ = err;
             OpAccess::MarkDoneOf(*op);
         });
     };
-    job.abandon = [op, path] {
-        op->error_ = "bundle '" + path + "': asset loader stopped";
+    job.abandon = [op, label = std::move(label)] {
+        op->error_ = "bundle '" + label + "': asset loader stopped";
         OpAccess::MarkDoneOf(*op);
     };
     Enqueue(std::move(job));
     return op;
 }
 
+std::shared_ptr<BundleOpenOperation> AssetBundleLoader::LoadFromFileAsync(const std::string& path, std::uint64_t offset,
+                                                                          const std::string& name) {
+    return OpenAsync([path](const AssetBundle::OpenOptions& o, std::string* err) {
+        return AssetBundle::LoadFromFile(path, o, err);
+    }, offset, name, path);
+}
+
 std::shared_ptr<BundleOpenOperation> AssetBundleLoader::LoadFromMemoryAsync(std::vector<std::uint8_t> bytes,
                                                                             std::uint64_t offset, const std::string& name) {
-    auto op = std::make_shared<BundleOpenOperation>();
-    auto cell = std::make_shared<ProgressCell>();
     auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
-    AssetDecoderRegistry* decoders = decoders_;
-    Job job;
-    job.run = [this, op, cell, data, offset, name, decoders] {
-        AssetBundle::OpenOptions o;
-        o.offset = offset;
-        o.name = name;
-        o.decoders = decoders;
-        o.progress = [&](std::uint64_t done, std::uint64_t total) {
-            if (total) PostProgress(op, cell, 0.99f * static_cast<float>(done) / static_cast<float>(total));
-        };
-        std::string err;
-        AssetBundlePtr b = AssetBundle::LoadFromMemory(*data, o, &err);
-        queue_.Post([op, b, err] {
-            op->bundle_ = b;
-            op->error_ = err;
-            OpAccess::MarkDoneOf(*op);
-        });
-    };
-    job.abandon = [op, name] {
-        op->error_ = "bundle '" + (name.empty() ? std::string("memory") : name) + "': asset loader stopped";
-        OpAccess::MarkDoneOf(*op);
-    };
-    Enqueue(std::move(job));
-    return op;
+    return OpenAsync([data](const AssetBundle::OpenOptions& o, std::string* err) {
+        return AssetBundle::LoadFromMemory(*data, o, err);
+    }, offset, name, name.empty() ? std::string("memory") : name);
 }
 
 std::shared_ptr<AssetLoadOperation> AssetBundleLoader::LoadAssetAsync(AssetBundlePtr bundle, const std::string& name,

@@ -72,6 +72,11 @@ private:
         std::function<void()> run;      // on the worker
         std::function<void()> abandon;  // on the main thread, when the loader stops first
     };
+    using Opener = std::function<AssetBundlePtr(const AssetBundle::OpenOptions&, std::string* error)>;
+    // The two async opens: `open` runs on the worker; `label` names the bundle if the loader
+    // stops first.
+    std::shared_ptr<BundleOpenOperation> OpenAsync(Opener open, std::uint64_t offset, const std::string& name,
+                                                   std::string label);
     void Enqueue(Job job);
     void WorkerMain();
     // Posts a progress value; coalesces so the queue holds at most one pending update per op.
