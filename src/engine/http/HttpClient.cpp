@@ -503,11 +503,34 @@ HttpRequestPtr HttpClient::Start(std::shared_ptr<RequestPlan> plan) {
     return req;
 }
 
-HttpRequestPtr HttpClient::Get(const std::string& url, const RequestOptions& opt) {
-    auto s = std::make_shared<RequestPlan>();
+namespace {
+
+// The plans that both the asynchronous and the blocking forms send.
+std::shared_ptr<HttpClient::RequestPlan> GetPlan(const std::string& url, const RequestOptions& opt) {
+    auto s = std::make_shared<HttpClient::RequestPlan>();
     s->url = url;
     s->opt = opt;
-    return Start(std::move(s));
+    return s;
+}
+
+std::shared_ptr<HttpClient::RequestPlan> UploadPlan(const std::string& url, const std::string& filePath,
+                                                    const std::string& fileField,
+                                                    const std::vector<FormField>& extraFields,
+                                                    const RequestOptions& opt) {
+    auto s = std::make_shared<HttpClient::RequestPlan>();
+    s->kind = HttpClient::RequestPlan::Kind::Upload;
+    s->url = url;
+    s->filePath = filePath;
+    s->fileField = fileField;
+    s->fields = extraFields;
+    s->opt = opt;
+    return s;
+}
+
+}  // namespace
+
+HttpRequestPtr HttpClient::Get(const std::string& url, const RequestOptions& opt) {
+    return Start(GetPlan(url, opt));
 }
 
 HttpRequestPtr HttpClient::PostForm(const std::string& url, const std::vector<FormField>& fields,
@@ -533,14 +556,7 @@ HttpRequestPtr HttpClient::PostData(const std::string& url, std::vector<std::uin
 
 HttpRequestPtr HttpClient::UploadFile(const std::string& url, const std::string& filePath, const std::string& fileField,
                                       const std::vector<FormField>& extraFields, const RequestOptions& opt) {
-    auto s = std::make_shared<RequestPlan>();
-    s->kind = RequestPlan::Kind::Upload;
-    s->url = url;
-    s->filePath = filePath;
-    s->fileField = fileField;
-    s->fields = extraFields;
-    s->opt = opt;
-    return Start(std::move(s));
+    return Start(UploadPlan(url, filePath, fileField, extraFields, opt));
 }
 
 HttpRequestPtr HttpClient::DownloadToFile(const std::string& url, const std::string& path, const RequestOptions& opt) {
@@ -577,23 +593,13 @@ HttpResult HttpClient::Blocking(std::shared_ptr<RequestPlan> plan) {
 }
 
 HttpResult HttpClient::GetBlocking(const std::string& url, const RequestOptions& opt) {
-    auto s = std::make_shared<RequestPlan>();
-    s->url = url;
-    s->opt = opt;
-    return Blocking(std::move(s));
+    return Blocking(GetPlan(url, opt));
 }
 
 HttpResult HttpClient::UploadFileBlocking(const std::string& url, const std::string& filePath,
                                           const std::string& fileField, const std::vector<FormField>& extraFields,
                                           const RequestOptions& opt) {
-    auto s = std::make_shared<RequestPlan>();
-    s->kind = RequestPlan::Kind::Upload;
-    s->url = url;
-    s->filePath = filePath;
-    s->fileField = fileField;
-    s->fields = extraFields;
-    s->opt = opt;
-    return Blocking(std::move(s));
+    return Blocking(UploadPlan(url, filePath, fileField, extraFields, opt));
 }
 
 }  // namespace engine::http
