@@ -9,11 +9,13 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "script/UtilData.h"
 #include "shell/AppConst.h"
 
 namespace AppFramework::DeploymentConfig {
@@ -101,7 +103,21 @@ ConfigResult ApplyText(const std::string& jsonText, const std::string& sourceNam
             todo.emplace_back(&found->second, &it.value());
         }
     }
+    // "Util" holds the text cipher's vector "Keys" as 16 hex digits (8 bytes).
+    std::optional<UtilData::DesVector> desVector;
+    if (top.contains("Util")) {
+        const auto& doc = top["Util"];
+        if (!doc.is_object()) return {false, sourceName + ": \"Util\" must be an object"};
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            const std::string& key = it.key();
+            if (!key.empty() && key[0] == '_') continue;
+            if (key != "Keys") return {false, sourceName + ": unknown setting \"Util." + key + "\""};
+            if (it.value().is_string()) desVector = UtilData::ParseDesVector(it.value().get<std::string>());
+            if (!desVector) return {false, sourceName + ": \"Util.Keys\" expects 16 hex digits (8 bytes)"};
+        }
+    }
     for (const auto& [t, v] : todo) Apply(*t, *v);
+    if (desVector) UtilData::SetDesVector(desVector);
     return {};
 }
 
