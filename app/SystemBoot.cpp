@@ -19,6 +19,7 @@
 #include "shell/ShellComponents.h"
 #include "shell/ShellEnv.h"
 #include "shell/ShellUpdate.h"
+#include "ui/UiComponents.h"
 #include "update/AppView.h"
 #include "update/LoadingTipsRoll.h"
 #include "update/TerminalProgress.h"
@@ -43,6 +44,7 @@ void Refuse(engine::Engine& e, const std::string& why) {
 void RegisterContentTypes() {
     auto& reg = engine::content::ComponentRegistry::Global();
     AppFramework::RegisterShellComponents(reg);
+    AppUI::RegisterUiComponents(reg);
     if (reg.Find("LoadingTipsRoll") == nullptr) {
         reg.Register<update::LoadingTipsRoll>("LoadingTipsRoll")
             .Field("tips", &update::LoadingTipsRoll::tips)

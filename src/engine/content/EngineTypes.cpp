@@ -8,6 +8,7 @@
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/content/SceneLoader.h"
+#include "engine/image/Renderer.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -391,6 +392,7 @@ void RegisterEngineTypes(ComponentRegistry& reg) {
             .Method("Play", [](anim::Animation& a, std::string name) { a.Play(name); })
             .Method("Stop", [](anim::Animation& a) { a.Stop(); });
     }
+    reg.Register<Renderer>("engine.Renderer").Field("shader", &Renderer::shader);
     reg.Register<audio::AudioSource>("engine.audio.AudioSource")
         .Setter<audio::AudioClipPtr>("clip", &audio::AudioSource::SetClip)
         .Setter<float>("volume", &audio::AudioSource::SetVolume)

@@ -1,0 +1,163 @@
+// The UI components' content registration. Sections: [1] record helpers  [2] text effects
+// [3] animation components  [4] widgets.
+#include "ui/UiComponents.h"
+
+#include <functional>
+#include <utility>
+
+#include "ui/AnimationComponents.h"
+#include "ui/TextEffects.h"
+
+namespace AppUI {
+
+using namespace engine::content;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// [1] record helpers
+// ---------------------------------------------------------------------------------------------
+
+// One member of a record kind: its schema and how it lands in the C++ record.
+template <class R>
+struct Member {
+    std::string name;
+    FieldSchemaPtr schema;
+    std::function<void(R&, const Value&, ApplyContext&)> apply;
+};
+
+template <class R, class M>
+Member<R> M_(std::string name, M R::*member) {
+    return {std::move(name), ValueTraits<M>::Schema(),
+            [member](R& r, const Value& v, ApplyContext& ctx) { r.*member = ValueTraits<M>::From(v, ctx); }};
+}
+
+template <class R>
+FieldSchemaPtr RecordSchema(const std::vector<Member<R>>& members) {
+    std::vector<StructMemberSchema> s;
+    for (const Member<R>& m : members) s.push_back({m.name, m.schema});
+    return FieldSchema::StructOf(std::move(s));
+}
+
+// A list of records; members a file leaves out keep the record's defaults.
+template <class R>
+std::vector<R> RecordList(const std::vector<Member<R>>& members, const Value& v, ApplyContext& ctx) {
+    std::vector<R> out;
+    const Value::List* l = v.Get<Value::List>();
+    if (!l) return out;
+    for (const Value& item : *l) {
+        R r{};
+        if (const StructValue* sv = item.Get<StructValue>())
+            for (const Member<R>& m : members)
+                if (const Value* mv = sv->Find(m.name)) m.apply(r, *mv, ctx);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+template <class T, class R>
+void RecordListField(TypeBuilder<T>& b, std::string name, std::vector<R> T::*field, std::vector<Member<R>> members) {
+    auto schema = FieldSchema::ListOf(RecordSchema(members));
+    b.Custom(std::move(name), schema, [field, members](T& t, const Value& v, ApplyContext& ctx) {
+        t.*field = RecordList(members, v, ctx);
+    });
+}
+
+template <class T, class E>
+void EnumField(TypeBuilder<T>& b, std::string name, E T::*field, std::vector<std::pair<std::string, E>> table) {
+    std::vector<std::string> names;
+    for (const auto& [n, e] : table) names.push_back(n);
+    b.Custom(std::move(name), FieldSchema::EnumOf(std::move(names)), [field, table](T& t, const Value& v, ApplyContext&) {
+        if (const std::string* s = v.Get<std::string>())
+            for (const auto& [n, e] : table)
+                if (*s == n) t.*field = e;
+    });
+}
+
+template <class T>
+void Color32Field(TypeBuilder<T>& b, std::string name, engine::Color32 T::*field) {
+    b.Custom(std::move(name), FieldSchema::Of(FieldKind::Color), [field](T& t, const Value& v, ApplyContext& ctx) {
+        t.*field = engine::ui::ToColor32(ValueTraits<engine::Color>::From(v, ctx));
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// [2] text effects
+// ---------------------------------------------------------------------------------------------
+void RegisterTextEffects(ComponentRegistry& reg) {
+    {
+        auto b = reg.Register<TextSpacing>("TextSpacing");
+        b.Field("_textSpacing", &TextSpacing::_textSpacing)
+            .Field("_textSizeRate", &TextSpacing::_textSizeRate)
+            .Field("_XiuZhengNum", &TextSpacing::_XiuZhengNum);
+        EnumField<TextSpacing, TextSpacing::Dir>(b, "dir", &TextSpacing::dir,
+            {{"Left", TextSpacing::Dir::Left}, {"Mid", TextSpacing::Dir::Mid}, {"Right", TextSpacing::Dir::Right}});
+    }
+    reg.Register<TextSpacingAlignLeftAndRight>("TextSpacingAlignLeftAndRight")
+        .Field("_textSpacing", &TextSpacingAlignLeftAndRight::_textSpacing)
+        .Field("AutoSpace", &TextSpacingAlignLeftAndRight::AutoSpace)
+        .Field("SingleWorldWidth", &TextSpacingAlignLeftAndRight::SingleWorldWidth);
+    reg.Register<TextChangMesh>("TextChangMesh")
+        .Field("posx", &TextChangMesh::posx)
+        .Field("posy", &TextChangMesh::posy);
+    {
+        auto b = reg.Register<Gradient>("Gradient");
+        Color32Field(b, "topColor", &Gradient::topColor);
+        Color32Field(b, "bottomColor", &Gradient::bottomColor);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [3] animation components
+// ---------------------------------------------------------------------------------------------
+void RegisterAnimationComponents(ComponentRegistry& reg) {
+    reg.Register<ScaleAnimation>("ScaleAnimation")
+        .Field("curve", &ScaleAnimation::curve)
+        .Field("duration", &ScaleAnimation::duration)
+        .Field("ingoreTimeScale", &ScaleAnimation::ingoreTimeScale)
+        .Field("from", &ScaleAnimation::from)
+        .Field("to", &ScaleAnimation::to);
+    reg.Register<AphaAnimation>("AphaAnimation")
+        .Field("curve", &AphaAnimation::curve)
+        .Field("duration", &AphaAnimation::duration)
+        .Field("ingoreTimeScale", &AphaAnimation::ingoreTimeScale)
+        .Field("form", &AphaAnimation::form)
+        .Field("to", &AphaAnimation::to);
+    reg.Register<RotationAnimation>("RotationAnimation")
+        .Field("direction", &RotationAnimation::direction)
+        .Field("speed", &RotationAnimation::speed);
+    reg.Register<Background>("Background").Field("speed", &Background::speed);
+    reg.Register<NcAutoDstroy>("NcAutoDstroy").Field("surTime", &NcAutoDstroy::surTime);
+    {
+        auto b = reg.Register<AnimationCurveManager>("AnimationCurveManager");
+        using CI = AnimationCurveManager::CurveInfo;
+        RecordListField<AnimationCurveManager, CI>(b, "curveInfoList", &AnimationCurveManager::curveInfoList,
+                                                   {M_("name", &CI::name), M_("curve", &CI::curve)});
+    }
+    reg.Register<AnimationStateNotify>("AnimationStateNotify").Method("Die", &AnimationStateNotify::Die);
+    reg.Register<CustomParas>("CustomParas")
+        .Field("custom", &CustomParas::custom)
+        .Field("showStr", &CustomParas::showStr);
+    reg.Register<RunVisible>("RunVisible").Field("controlObj", &RunVisible::controlObj);
+    reg.Register<UGUISpriteAnimation>("UGUISpriteAnimation")
+        .Field("FPS", &UGUISpriteAnimation::FPS)
+        .Field("SpriteFrames", &UGUISpriteAnimation::SpriteFrames)
+        .Field("Foward", &UGUISpriteAnimation::Foward)
+        .Field("AutoPlay", &UGUISpriteAnimation::AutoPlay)
+        .Field("Loop", &UGUISpriteAnimation::Loop)
+        .Method("Play", &UGUISpriteAnimation::Play)
+        .Method("PlayReverse", &UGUISpriteAnimation::PlayReverse)
+        .Method("Pause", &UGUISpriteAnimation::Pause)
+        .Method("Resume", &UGUISpriteAnimation::Resume)
+        .Method("Stop", &UGUISpriteAnimation::Stop)
+        .Method("Rewind", &UGUISpriteAnimation::Rewind);
+}
+
+}  // namespace
+
+void RegisterUiComponents(ComponentRegistry& registry) {
+    RegisterTextEffects(registry);
+    RegisterAnimationComponents(registry);
+}
+
+}  // namespace AppUI
