@@ -123,6 +123,14 @@ struct Value<Array<T>> {
     }
 };
 
+// A vector as a run-time value (a ScriptValue): it reaches Lua as an Array<T>, whose class is
+// bound in the receiving state when it is first pushed.
+template <class T>
+ScriptValue ArrayValue(std::vector<T> v) {
+    Value<Array<T>>::EnsureClass();
+    return ScriptValue::Copy(Array<T>(std::move(v)));
+}
+
 template <class T>
 struct Value<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>> {
     static int Match(lua_State* L, int i) { return Value<Array<T>>::Match(L, i); }

@@ -149,6 +149,11 @@ void Value<ScriptValue>::Push(lua_State* L, const ScriptValue& sv) {
             if (f) Value<LuaFunction>::Push(L, *f); else lua_pushnil(L);
         }
         void operator()(const ValueRef& r) const {
+            // A class bound on first use (arrays) gets its copy hook when it is bound here.
+            if (r.cls && !r.cls->pushCopy && r.cls->autoBind) {
+                detail::PushMetatable(L, r.cls);
+                lua_pop(L, 1);  // the metatable, or the nil left when binding failed
+            }
             if (r.cls && r.cls->pushCopy && r.data) r.cls->pushCopy(L, r.data.get()); else lua_pushnil(L);
         }
         void operator()(const LuaRef& r) const {

@@ -38,6 +38,34 @@ auto WithDriver(GameManager& gm, F f) {
     if (d == nullptr) return R{};
     return f(*d);
 }
+
+using Driver = update::UpdateDriver;
+
+// Getter and setter of a driver member (or of its update state) for a script property.
+template <class M>
+auto Get(M Driver::*m) {
+    return [m](GameManager& gm) { return WithDriver(gm, [m](Driver& d) { return d.*m; }); };
+}
+template <class M>
+auto Set(M Driver::*m) {
+    return [m](GameManager& gm, const M& v) {
+        if (Driver* d = UpdateDriverOf(gm)) d->*m = v;
+    };
+}
+template <class M>
+auto GetState(M update::UpdateState::*m) {
+    return [m](GameManager& gm) { return WithDriver(gm, [m](Driver& d) { return d.State().*m; }); };
+}
+template <class M>
+auto SetState(M update::UpdateState::*m) {
+    return [m](GameManager& gm, const M& v) {
+        if (Driver* d = UpdateDriverOf(gm)) d->State().*m = v;
+    };
+}
+
+void ThrowIfFailed(const engine::fs::IoStatus& st) {
+    if (!st) throw lua::Error(st.error);
+}
 }  // namespace
 
 QB_LUA_BINDING(GameManagerUpdateTypes) {
@@ -50,6 +78,12 @@ QB_LUA_BINDING(GameManagerUpdateTypes) {
     // A text -> text map in insertion order (the shipped file list: file name -> MD5).
     binder.Class<StringMap>("AppFramework.Update.StringMap")
         .ValueType()
+        .New<>()
+        .Method("Add", [](StringMap& m, const std::string& k, const std::string& v) {
+            if (!m.Add(k, v)) throw lua::Error("an entry with the key \"" + k + "\" already exists");
+        })
+        .Method("Set", [](StringMap& m, const std::string& k, const std::string& v) { m.Set(k, v); })
+        .Method("Remove", [](StringMap& m, const std::string& k) { return m.Erase(k); })
         .Property("Count", [](const StringMap& m) { return static_cast<std::int32_t>(m.Size()); })
         .Method("ContainsKey", [](const StringMap& m, const std::string& k) { return m.Contains(k); })
         .Method("TryGetValue", [](const StringMap& m, const std::string& k, std::string& value) {
@@ -71,11 +105,13 @@ QB_LUA_BINDING(GameManagerUpdateTypes) {
         .ValueType()
         .Field("version", &update::ABData::version)
         .Field("moudle", &update::ABData::moudle)
-        .Property("ablist", [](const update::ABData& d) { return d.ablist ? *d.ablist : update::AbList{}; });
+        .Property("ablist", [](const update::ABData& d) { return d.ablist ? *d.ablist : update::AbList{}; },
+                  [](update::ABData& d, const update::AbList& l) { d.ablist = std::make_shared<update::AbList>(l); });
     binder.Class<update::ABResList>("AppFramework.Update.ABResList")
         .ValueType()
         .Field("manifestVersion", &update::ABResList::manifestVersion)
-        .Property("resList", [](const update::ABResList& r) { return r.resList; })
+        .Property("resList", [](const update::ABResList& r) { return r.resList; },
+                  [](update::ABResList& r, const std::vector<update::ABData>& l) { r.resList = l; })
         .Method("getAbList", [](const update::ABResList& r, const std::string& m) { return *r.getAbList(m); });
     binder.Class<engine::assets::BundleManifest>("AssetBundleManifest")
         .Method("GetAllAssetBundles", &engine::assets::BundleManifest::GetAllAssetBundles)
@@ -130,20 +166,25 @@ QB_LUA_BINDING(GameManagerUpdate) {
                 return 0;
             });
         })
-        .Property("hotUrl", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.hotUrl; }); })
-        .Property("needUpdateApk", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.needUpdateApk; }); })
-        .Property("m_cdnVersionInfoUrl", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.m_cdnVersionInfoUrl; }); })
-        .Property("m_kProductResRootUrl", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.m_kProductResRootUrl; }); })
-        .Property("LinkResourceServerCount", [](GameManager& gm) {
-            return WithDriver(gm, [](auto& d) { return d.LinkResourceServerCount; });
+        .Method("UpdateDownRecordRes", [](GameManager& gm, const StringMap& map) {
+            WithDriver(gm, [&](auto& d) { ThrowIfFailed(d.State().UpdateDownRecordRes(map)); return 0; });
         })
-        .Property("stopServer", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.stopServer; }); })
-        .Property("localVersionFiles", [](GameManager& gm) {
-            return WithDriver(gm, [](auto& d) { return d.State().localVersionFiles; });
+        .Method("UpRecordUpRes", [](GameManager& gm, const std::string& prefix, const StringMap& map) {
+            WithDriver(gm, [&](auto& d) { ThrowIfFailed(d.State().UpRecordUpRes(prefix, map)); return 0; });
         })
-        .Property("localVersionFilesDic", [](GameManager& gm) {
-            return WithDriver(gm, [](auto& d) { return d.State().localVersionFilesDic; });
-        })
-        .Property("abResList", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.State().abResList; }); })
-        .Property("mBundleManifest", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.mBundleManifest; }); });
+        .Method("getResHash", [](GameManager& gm) { return WithDriver(gm, [](auto& d) { return d.State().getResHash(); }); })
+        // The update state is readable and writable; a root whose update has not started
+        // reads empty values and ignores writes.
+        .Property("hotUrl", Get(&Driver::hotUrl), Set(&Driver::hotUrl))
+        .Property("needUpdateApk", Get(&Driver::needUpdateApk), Set(&Driver::needUpdateApk))
+        .Property("m_cdnVersionInfoUrl", Get(&Driver::m_cdnVersionInfoUrl), Set(&Driver::m_cdnVersionInfoUrl))
+        .Property("m_kProductResRootUrl", Get(&Driver::m_kProductResRootUrl), Set(&Driver::m_kProductResRootUrl))
+        .Property("LinkResourceServerCount", Get(&Driver::LinkResourceServerCount), Set(&Driver::LinkResourceServerCount))
+        .Property("stopServer", Get(&Driver::stopServer), Set(&Driver::stopServer))
+        .Property("localVersionFiles", GetState(&update::UpdateState::localVersionFiles),
+                  SetState(&update::UpdateState::localVersionFiles))
+        .Property("localVersionFilesDic", GetState(&update::UpdateState::localVersionFilesDic),
+                  SetState(&update::UpdateState::localVersionFilesDic))
+        .Property("abResList", GetState(&update::UpdateState::abResList), SetState(&update::UpdateState::abResList))
+        .Property("mBundleManifest", Get(&Driver::mBundleManifest), Set(&Driver::mBundleManifest));
 }

@@ -63,7 +63,7 @@ lua::ScriptValue ToScript(const MessageBody& b) {
     if (auto arr = Array(b)) {
         std::vector<std::string> texts;
         for (const auto& e : *arr) texts.push_back(AsText(e));
-        return lua::ScriptValue::Copy(lua::Array<std::string>(std::move(texts)));
+        return lua::ArrayValue(std::move(texts));
     }
     return {};
 }
@@ -211,13 +211,24 @@ void AppView::OnMessage(const AppFramework::IMessage& m) {
 
 void AppView::ShowTipsPanel(const MessageBody& body) {
     if (auto* p = tipsPanel.Get()) p->SetActive(true);
+    std::string tip;
     if (auto a = Array(body)) {
         if (!a->empty()) {
-            if (auto s = Str((*a)[0]); s && tip_text.Get()) tip_text->SetText(*s);
+            if (auto s = Str((*a)[0])) {
+                tip = *s;
+                if (tip_text.Get()) tip_text->SetText(*s);
+            }
         }
         if (a->size() >= 2) {
             if (auto s = Str((*a)[1])) updateApkUrl = *s;
         }
+    }
+    // A headless run shows the offer on its progress line, as the panel shows its tips: the
+    // check has stopped there and waits for the user.
+    if (auto& term = Terminal()) {
+        std::string line = tip.empty() ? std::string("A new version of the application is available") : tip;
+        if (!updateApkUrl.empty()) line += " (" + updateApkUrl + ")";
+        term->Finish(loading.Get() ? loading->fillAmount() : 0.0f, line);
     }
 }
 

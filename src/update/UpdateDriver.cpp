@@ -172,9 +172,11 @@ engine::FrameTask UpdateDriver::RunCheck() {
     if (breakUpdate) co_return;
     PostMessage(text::kChecking2, 2.0f / 3.0f);
     co_await ManifestTask();
+    // A failed manifest step ends the check on its failure message: the panel must not go
+    // on to a full bar as if the check had completed.
+    if (breakUpdate) co_return;
 
     PostMessage(text::kChecking3, 1.0f);
-    if (breakUpdate) co_return;
     if (!state_.cdn_versionFiles.empty() && !state_.cdn_versionFiles.front().empty()) {
         PostMessage(text::kCheckingComplete, 1.0f);
         DownAssetBundles("home");
@@ -196,7 +198,9 @@ engine::FrameTask UpdateDriver::HotUrlTask() {
     }
     auto doc = ParseServerJsonInfo(req->Text(), "HotUrl.json");
     if (!doc) {
-        Fail(doc.error.Text());
+        // A document that does not parse is as useless as one that never arrived.
+        breakUpdate = true;
+        PostMessage(doc.error.Text(), 0.0f);
         co_return;
     }
     hotUrl = doc.value->hotUrl + (env_.appName ? env_.appName() : std::string()) + "/";
@@ -214,7 +218,8 @@ engine::FrameTask UpdateDriver::VersionTask() {
     const std::string file = env_.platform + "_" + std::to_string(_localVersionInfo ? _localVersionInfo->versionId : 0) + ".xjson";
     auto doc = ParseVersionInfo(req->Text(), file);
     if (!doc) {
-        Fail(doc.error.Text());
+        // Handled like a failed request: no application-update check, the check goes on.
+        engine::Log().Error(m_cdnVersionInfoUrl + ",err:" + doc.error.Text());
         co_return;
     }
     _serverVersionInfo = *doc.value;
@@ -428,7 +433,7 @@ engine::FrameTask UpdateDriver::ModuleTask() {
 engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
     const std::string md5 = ServerMd5(name);
     const std::uint32_t size = state_.cdn_versionFileSizeMap.Find(name) ? *state_.cdn_versionFileSizeMap.Find(name) : 0;
-    const std::string url = m_kProductResRootUrl + name + "?v=" + md5;
+    const std::string url = m_kProductResRootUrl + engine::http::EscapePath(name) + "?v=" + md5;
     const std::string failText = "Download file [" + name + "] failed";
     engine::Log().Error("start down game res:" + url);
     auto fail = [&](const std::string& why) {
@@ -442,6 +447,9 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
     }
     engine::http::RequestOptions ro;
     ro.timeoutMs = static_cast<long>(kBundleTimeoutSeconds * 1000);
+    // The request's own time-out is the limit: a server that pauses and then finishes within
+    // it succeeds, so the client's shorter stall limit is off for bundle downloads.
+    ro.stallSeconds = 0;
     auto req = env_.http->Get(url, ro);
     engine::Clock& clock = owner_.GetEngine().GetClock();
     const double started = clock.Now();
@@ -552,7 +560,7 @@ engine::FrameTask UpdateDriver::FileListTask(std::vector<NamePath> list, std::fu
     }
     for (const auto& [name, path] : list) {
         const std::string md5 = ServerMd5(name);
-        const std::string url = m_kProductResRootUrl + TrimCr(name) + "?v=" + md5;
+        const std::string url = m_kProductResRootUrl + engine::http::EscapePath(TrimCr(name)) + "?v=" + md5;
         const std::string failText = "Download file [" + name + "] failed";
         if (auto st = efs::RemoveFileIfExists(path); !st) {
             SendEvent("UpdateFaild", MessageArray{std::string(text::kOnUpdateFailed), failText});

@@ -12,6 +12,7 @@
 #include "ContentPipeline.h"
 #include "ContentServer.h"
 #include "engine/content/BuiltinResources.h"
+#include "engine/fs/FileIo.h"
 #include "shell/ShellUpdate.h"
 #include "support/BootFixture.h"
 #include "update/UpdateDriver.h"
@@ -36,7 +37,9 @@ end
 function GameManager.UpdateStart(total) rec("UpdateStart:" .. tostring(total > 0)) end
 function GameManager.UpdateDownload(name) rec("UpdateDownload:" .. name) end
 function GameManager.UpdateProgressNew(f) if not (f >= 0 and f <= 1) then rec("bad fraction " .. f) end end
-function GameManager.UpdateFaild(body) rec("UpdateFaild:" .. tostring(body[1])) end
+function GameManager.UpdateFaild(body)
+  rec("UpdateFaild:" .. type(body) .. ":" .. tostring(body.Length) .. ":" .. tostring(body[0]) .. "|" .. tostring(body[1]))
+end
 function GameManager.UpdateFinish(...) if select("#", ...) == 0 then rec("UpdateFinish") end end
 )";
 
@@ -198,6 +201,60 @@ TEST_F(ShellUpdateLuaTest, MembersReadEmptyBeforeTheUpdateStarts) {
         return "ok"
     )"),
               "ok");
+}
+
+// The array bodies of the update messages reach the scripts as arrays ([kind, text]), and
+// every body kind of a forwarded message arrives.
+TEST_F(ShellUpdateLuaTest, FailedGameDownloadReachesTheScriptsWithItsBody) {
+    server->AddFault({tools::Fault::Kind::Status, "/quorbel/en/android_1/fish/fishaudio.assetbundle", 0, 0, 500, -1});
+    Boot();
+    ASSERT_TRUE(Pump([&] { return CallsHave("UpdateFaild") || CallsHave("UpdateFinish"); })) << Calls();
+    EXPECT_EQ(Calls(),
+              "Main,chunk:Network,chunk:GameManager,Network.Start,OnInitOK:CanUpdate(fish)=true,UpdateStart:true,"
+              "UpdateDownload:fish/fishaudio.assetbundle,"
+              "UpdateFaild:userdata:2:OnUpdateFailed|Download file [fish/fishaudio.assetbundle] failed");
+}
+
+// Properties not marked read-only are writable; the "!" form of OnUpdateFailed follows the
+// count the scripts set; the record operations of the update are reachable.
+TEST_F(ShellUpdateLuaTest, ScriptsWriteTheUpdateStateAndItsRecords) {
+    Boot();
+    ASSERT_TRUE(Pump([&] { return CallsHave("UpdateFinish") || CallsHave("UpdateFaild"); })) << Calls();
+    ClearCalls();
+    EXPECT_EQ(Run(R"(
+        local gm = AppFramework.Manager.GameManager.instance
+        gm.LinkResourceServerCount = 3
+        gm.stopServer = true
+        gm.hotUrl = "http://example.invalid/"
+        assert(gm.LinkResourceServerCount == 3 and gm.stopServer == true and gm.hotUrl == "http://example.invalid/")
+        local res = gm.abResList
+        res.manifestVersion = 9
+        gm.abResList = res
+        assert(gm.abResList.manifestVersion == 9)
+        local ok, err = pcall(function() AppFramework.Manager.GameManager.instance.noSuchMember = 1 end)
+        assert(not ok, "unknown members stay unwritable")
+        gm:OnUpdateFailed("ignored")
+        -- the pending record: written, then read back against the server list
+        local pending = AppFramework.Update.StringMap()
+        pending:Add("fish/fishui.assetbundle", "x")
+        pending:Add("not/listed", "y")
+        local dup = pcall(pending.Add, pending, "not/listed", "z")
+        assert(not dup, "Add refuses a repeated key")
+        gm:UpRecordUpRes("", pending)
+        local back = gm:getResHash()
+        assert(back.Count == 1 and back:ContainsKey("fish/fishui.assetbundle"), tostring(back.Count))
+        -- the download record
+        local rec = AppFramework.Update.StringMap()
+        rec:Add("a.txt", "0123")
+        gm:UpdateDownRecordRes(rec)
+        return "ok"
+    )"),
+              "ok");
+    const std::string hot = Util::HotDataPath();
+    EXPECT_EQ(*engine::fs::ReadWholeFile(hot + "RecordUpRes.text"), "fish/fishui.assetbundle|not/listed|");
+    EXPECT_EQ(*engine::fs::ReadWholeFile(hot + "DownRecordRes.txt"), "a.txt|0123\n");
+    eng->StepFrames(3, 0.02);
+    EXPECT_TRUE(CallsHave("UpdateFaild:userdata:2:OnUpdateFailed|更新失败,检查下网络是否可用!")) << Calls();
 }
 
 }  // namespace

@@ -215,3 +215,28 @@ TEST(TerminalProgress, RedrawsInPlaceOnATerminalAndWritesLinesOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// A headless run has no tips panel to look at: the offer must reach the terminal's line, or
+// the run looks stuck on its last progress text.
+TEST_F(AppViewTest, ApplicationOfferEndsTheTerminalLine) {
+    BuildPanel();
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = ::open_memstream(&buf, &len);
+    auto term = std::make_shared<update::TerminalProgress>(f);
+    term->SetInPlace(false);
+    AppView::SetTerminal(term);
+    Send("UpdateMessage", MessageArray{std::string("Getting version information, please wait..."), 0.0f});
+    Send("UpdateApk", MessageArray{std::string("Version 2 is out"), std::string("http://x/app.apk")});
+    AppView::SetTerminal(nullptr);
+    term.reset();
+    std::fclose(f);
+    const std::string out(buf, len);
+    std::free(buf);
+    EXPECT_NE(out.find("Getting version information"), std::string::npos) << out;
+    EXPECT_NE(out.find("Version 2 is out (http://x/app.apk)\n"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -203,4 +203,56 @@ TEST_F(UpdateDriverTest, OtherPlatformsLoseThePrefixAndFail) {
     EXPECT_EQ(driver_->m_kProductResRootUrl, "_1/");
 }
 
+// A document that arrives but does not parse is handled like one that never arrived: the
+// hot-URL document stops the check on its message, the version document is skipped.
+TEST_F(UpdateDriverTest, UnparsableDocumentsAreHandledLikeFailedRequests) {
+    std::ofstream(root_ / "out/server/quorbel/en/android_1.xjson") << "{not json";
+    RunCheck();
+    EXPECT_TRUE(Has("UpdateFinish")) << ::testing::PrintToString(Names());
+    EXPECT_FALSE(Has("UpdateFaild"));
+    EXPECT_FALSE(driver_->_serverVersionInfo.has_value());
+
+    StopEngine();
+    posted_.clear();
+    scriptsStarted_ = false;
+    scriptStarts_ = 0;
+    std::ofstream(root_ / "out/server/HotUrl.json") << "[1, 2";
+    hotfileUrl_ = server_->BaseUrl() + "HotUrl.json";
+    MakeDriver();
+    driver_->OnUpdateResource();
+    ASSERT_TRUE(Pump([this] { return Names("UpdateMessage").size() >= 2; }));
+    engine_->StepFrames(20, 0.1);
+    ASSERT_EQ(Names().size(), 2u) << ::testing::PrintToString(Names());
+    EXPECT_NE(Names("UpdateMessage")[1].find("HotUrl.json"), std::string::npos) << Names("UpdateMessage")[1];
+    EXPECT_NE(Names("UpdateMessage")[1].find("|0"), std::string::npos);
+    EXPECT_TRUE(driver_->breakUpdate);
+    EXPECT_EQ(scriptStarts_, 0);
+}
+
+// Names may hold any character a folder name can; each path segment is percent-encoded in
+// the URL and the file lands under its own name.
+TEST_F(UpdateDriverTest, BundleNamesWithSpacesAndSymbolsAreFetched) {
+    WriteContent("content/modules/home/big reels #2%/d.txt", std::string(40, 'd'));
+    Pack();
+    RunCheck();
+    ASSERT_TRUE(Has("UpdateFinish")) << ::testing::PrintToString(Names());
+    const std::string name = "home/big reels #2%.assetbundle";
+    EXPECT_EQ(engine::fs::Md5Hex(*engine::fs::ReadWholeFile(Hot() + name)), ServerMd5(name));
+    EXPECT_EQ(server_->CountRequests(Url(name)), 1u);
+    bool encoded = false;
+    for (const auto& r : server_->Requests()) encoded |= r.target.find("/home/big%20reels%20%232%25.assetbundle?v=") != std::string::npos;
+    EXPECT_TRUE(encoded);
+}
+
+// The request's 300 s time-out is the limit for a bundle: a server that pauses longer than
+// the client's stall limit and then finishes is not cut off.
+TEST_F(UpdateDriverTest, BundleServerThatPausesAndThenFinishesSucceeds) {
+    httpOptions_.stallSeconds = 1;  // stands in for the client's 60 s, so the pause stays short
+    server_->AddFault({tools::Fault::Kind::Slow, Url("home/ui.assetbundle"), 200, 2500, 0, -1});
+    RunCheck();
+    EXPECT_TRUE(Has("UpdateFinish")) << ::testing::PrintToString(Names());
+    EXPECT_FALSE(Has("UpdateFaild"));
+    EXPECT_EQ(engine::fs::Md5Hex(*engine::fs::ReadWholeFile(Hot() + "home/ui.assetbundle")), ServerMd5("home/ui.assetbundle"));
+}
+
 }  // namespace

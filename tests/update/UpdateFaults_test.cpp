@@ -218,6 +218,10 @@ TEST_F(UpdateFaultsTest, ManifestThatFailsVerificationIsNeitherWrittenNorOpened)
     EXPECT_NE(Last("UpdateFaild").find(" failed"), std::string::npos);
     EXPECT_FALSE(fs::exists(Hot() + "StreamingAssetsRes"));
     EXPECT_FALSE(manifest_);
+    // The failure is the check's last word: no "(3/3)" at a full bar after it.
+    engine_->StepFrames(10, 0.1);
+    EXPECT_EQ(Describe(posted_.back()), Last("UpdateFaild"));
+    EXPECT_EQ(Last("UpdateMessage"), "UpdateMessage|Checking for updates. Please wait later...(2/3)|0.666667");
 }
 
 TEST_F(UpdateFaultsTest, UnsafeNamesInServerListsAreNeverFetchedOrWritten) {

@@ -231,9 +231,10 @@ bool HttpClient::Configure(Transfer& t, const HttpClientOptions& o) {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
     const long timeout = s.opt.timeoutMs >= 0 ? s.opt.timeoutMs : o.defaultTimeoutMs;
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout);
-    if (o.stallSeconds > 0) {
+    const long stall = s.opt.stallSeconds >= 0 ? s.opt.stallSeconds : o.stallSeconds;
+    if (stall > 0) {
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, o.stallSeconds);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall);
     }
     // Standard certificate validation, always on.
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -600,6 +601,24 @@ HttpResult HttpClient::UploadFileBlocking(const std::string& url, const std::str
                                           const std::string& fileField, const std::vector<FormField>& extraFields,
                                           const RequestOptions& opt) {
     return Blocking(UploadPlan(url, filePath, fileField, extraFields, opt));
+}
+
+std::string EscapePath(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~' || c == '/';
+        if (keep) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
 }
 
 }  // namespace engine::http

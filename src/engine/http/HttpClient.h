@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,6 +38,11 @@ struct HttpClientOptions {
     std::string userAgent = "qb-engine/1.0";
 };
 
+// A path for a URL: every byte outside the unreserved set (letters, digits, "-", ".", "_",
+// "~") is percent-encoded, and "/" is kept, so each segment of a content name ("slots/big
+// reels.assetbundle") reaches the server as the name. curl_easy_escape would encode "/" too.
+std::string EscapePath(std::string_view path);
+
 struct FormField {
     std::string name;
     std::string value;
@@ -44,6 +50,7 @@ struct FormField {
 
 struct RequestOptions {
     long timeoutMs = -1;               // -1: the client's default; 0: none
+    long stallSeconds = -1;            // -1: the client's stall limit; 0: none
     std::vector<std::string> headers;  // "Name: value"
 };
 

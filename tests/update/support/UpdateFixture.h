@@ -109,7 +109,7 @@ protected:
         eo.settingsPath = ":memory:";
         eo.application.persistentDataPath = (root_ / "persistent").string();
         engine_ = std::make_unique<engine::Engine>(eo);
-        http_ = std::make_unique<engine::http::HttpClient>(engine_->MainQueue());
+        http_ = std::make_unique<engine::http::HttpClient>(engine_->MainQueue(), httpOptions_);
         owner_ = &engine_->CreateObject("GameManager").AddComponent<Owner>();
     }
     void StopEngine() {
@@ -202,6 +202,7 @@ protected:
     std::shared_ptr<engine::VirtualClock> clock_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::http::HttpClient> http_;
+    engine::http::HttpClientOptions httpOptions_;  // set before StartEngine
     Owner* owner_ = nullptr;
     std::unique_ptr<update::UpdateDriver> driver_;
     AppFramework::Manager::ThreadManager* threadManager_ = nullptr;
