@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "DeploymentSettings.h"
 #include "Player.h"
 #include "engine/content/BuiltinResources.h"
 #include "engine/content/ComponentRegistry.h"
@@ -77,6 +78,7 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
         const auto r = DeploymentConfig::ApplyText(o.configText, o.configPath.empty() ? "configuration" : o.configPath);
         if (!r.ok) return Refuse(e, r.error);
     }
+    if (const auto d = LoadDeploymentSettings(o); !d.error.empty()) return Refuse(e, d.error);
 
     RegisterContentTypes();
     RegisterProcessDecoders();  // bundles decode templates and audio clips from here on

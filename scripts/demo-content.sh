@@ -42,7 +42,9 @@ cat >"$work/player.json" <<JSON
   "_about": "Points the update at the development content server started by scripts/demo-content.sh.",
   "hotfileUrl": "${url}HotUrl.json",
   "m_kUpdateURL_Primary": "${url}",
-  "UpdateMode": true
+  "UpdateMode": true,
+  "cipherFile": "$root/config/cipher-dev.json",
+  "protocolFile": "$root/config/protocol-dev.json"
 }
 JSON
 

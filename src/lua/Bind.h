@@ -336,7 +336,12 @@ void PushThroughHandle(lua_State* L, const ClassInfo* cls, void* ptr) {
 template <class T>
 class ClassBuilder {
 public:
-    ClassBuilder(lua_State* L, const std::string& name) : L_(L), cls_(&ClassOf<T>()) { detail::OpenClass(L, cls_, name); }
+    ClassBuilder(lua_State* L, const std::string& name) : L_(L), cls_(&ClassOf<T>()) {
+        detail::OpenClass(L, cls_, name);
+        cls_->pushShared = [](lua_State* L2, const std::shared_ptr<void>& sp) {
+            PushShared<T>(L2, std::static_pointer_cast<T>(sp));
+        };
+    }
 
     // Derived classes reach the members of their bases, and pass where a base is expected.
     template <class B>

@@ -26,6 +26,9 @@ struct ClassInfo {
     // Value types (set by ValueType()): push a Lua-owned copy of *value / clone a value.
     void (*pushCopy)(lua_State* L, const void* value) = nullptr;
     std::shared_ptr<void> (*cloneValue)(const void* value) = nullptr;
+    // Pushes an object of this class owned jointly by Lua and C++ (`sp` holds a T). Set for
+    // every bound class; ScriptValue::Shared relies on it.
+    void (*pushShared)(lua_State* L, const std::shared_ptr<void>& sp) = nullptr;
     // Classes the binder creates itself (Array<T>): binds the class on first push.
     void (*autoBind)(lua_State* L) = nullptr;
     // For polymorphic classes: the most-derived object's address for a this-class pointer.

@@ -156,6 +156,9 @@ void Value<ScriptValue>::Push(lua_State* L, const ScriptValue& sv) {
             }
             if (r.cls && r.cls->pushCopy && r.data) r.cls->pushCopy(L, r.data.get()); else lua_pushnil(L);
         }
+        void operator()(const SharedRef& r) const {
+            if (r.cls && r.cls->pushShared && r.data) r.cls->pushShared(L, r.data); else lua_pushnil(L);
+        }
         void operator()(const LuaRef& r) const {
             auto* s = static_cast<LuaFunction::Shared*>(r.shared.get());
             if (s && s->ref != LUA_NOREF && s->anchor->L) lua_rawgeti(L, LUA_REGISTRYINDEX, s->ref);

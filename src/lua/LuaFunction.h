@@ -32,6 +32,12 @@ struct ValueRef {
     std::shared_ptr<void> data;
 };
 
+// A bound object owned jointly by the holder and Lua (a script may keep it after the call).
+struct SharedRef {
+    const ClassInfo* cls = nullptr;
+    std::shared_ptr<void> data;
+};
+
 // Any other Lua value (a table, a coroutine...) kept alive by a registry reference.
 struct LuaRef {
     std::shared_ptr<void> shared;  // LuaFunction::Shared, type-erased
@@ -42,7 +48,7 @@ struct LuaRef {
 // 64-bit values survive; Lua itself has only doubles (exact up to 2^53).
 struct ScriptValue {
     using Storage = std::variant<std::monostate, bool, double, std::int64_t, std::string,
-                                 ObjectRef, std::shared_ptr<LuaFunction>, LuaRef, ValueRef>;
+                                 ObjectRef, std::shared_ptr<LuaFunction>, LuaRef, ValueRef, SharedRef>;
     Storage v;
 
     ScriptValue() = default;
@@ -66,6 +72,15 @@ struct ScriptValue {
         return s;
     }
 
+    // A jointly owned object: Lua holds a reference of its own, so a script may keep it after
+    // the call returns. Its class must be bound; otherwise it reaches Lua as nil.
+    template <class T>
+    static ScriptValue Shared(std::shared_ptr<T> obj) {
+        ScriptValue s;
+        if (obj) s.v = SharedRef{&ClassOf<T>(), std::static_pointer_cast<void>(std::move(obj))};
+        return s;
+    }
+
     template <class T>
     static Storage ObjectStorage(T* obj) {
         if (obj == nullptr) return Storage{};
@@ -83,6 +98,8 @@ struct ScriptValue {
         if (auto* o = std::get_if<ObjectRef>(&v))
             return static_cast<T*>(CastTo(o->cls, o->ptr, &ClassOf<T>()));
         if (auto* r = std::get_if<ValueRef>(&v))
+            return static_cast<T*>(CastTo(r->cls, r->data.get(), &ClassOf<T>()));
+        if (auto* r = std::get_if<SharedRef>(&v))
             return static_cast<T*>(CastTo(r->cls, r->data.get(), &ClassOf<T>()));
         return nullptr;
     }

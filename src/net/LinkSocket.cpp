@@ -1,0 +1,210 @@
+// LinkSocket (connect, send, close) and SocketThread (the receive loop).
+#include "net/LinkSocket.h"
+
+#include <pthread.h>
+
+#include <array>
+#include <system_error>
+#include <thread>
+
+#include "engine/log/LogStream.h"
+#include "net/PacketCodec.h"
+#include "net/ServerNet.h"
+#include "net/WireError.h"
+
+namespace net {
+namespace {
+
+std::mutex g_callbackMutex;
+SocketThread::NetStateResult g_netStateResult;
+
+void SignOfLife(int idx) {
+    SocketThread::NetStateResult cb;
+    {
+        std::lock_guard<std::mutex> lock(g_callbackMutex);
+        cb = g_netStateResult;
+    }
+    if (cb) cb(true, idx);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// LinkSocket
+
+LinkSocket::LinkSocket() = default;
+LinkSocket::LinkSocket(std::shared_ptr<const CipherConfig> config) : m_Encrypt(std::move(config)) {}
+LinkSocket::~LinkSocket() {
+    if (mSocket) mSocket->Shutdown();
+}
+
+void LinkSocket::SocketConnection(const std::string& LocalIP, int LocalPort, ServerNet* demo_, int idx) {
+    demo = demo_;
+    std::string why;
+    auto stream = TcpStream::Connect(LocalIP, LocalPort, std::chrono::milliseconds(SOCKET_TIME_OUT), &why);
+    if (!stream) {
+        engine::Log().Error("LinkSocket: link " + std::to_string(idx) + " could not connect (" + why + ")");
+        ServerNet::PostException("_95001");
+        return;
+    }
+    AdoptConnection(std::move(stream), demo_, idx);
+}
+
+void LinkSocket::AdoptConnection(std::unique_ptr<TcpStream> stream, ServerNet* demo_, int idx) {
+    demo = demo_;
+    {
+        std::lock_guard<std::mutex> lock(sendMutex_);
+        mSocket = std::move(stream);
+    }
+    StartReceiveThread(idx);
+}
+
+void LinkSocket::StartReceiveThread(int idx) {
+    auto loop = std::make_shared<SocketThread>(shared_from_this(), demo, idx);
+    st = loop;
+    std::weak_ptr<SocketThread> weak = loop;
+    ServerNet::SubscribeClose([weak](int index) {
+        auto s = weak.lock();
+        if (!s) return false;
+        s->close(index);
+        return true;
+    });
+    const std::string name = ThreadName + std::to_string(idx);
+    try {
+        ServerNet::LinkThreadStarted();
+        std::thread t([loop, name] {
+            pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+            loop->run();
+            ServerNet::LinkThreadEnded();
+        });
+        t.detach();  // a background thread: it never holds the process; it ends when the link closes
+    } catch (const std::system_error&) {
+        ServerNet::LinkThreadEnded();
+        loop->Stop();
+        DropSocket();
+        ServerNet::PostException("_95001");
+    }
+}
+
+bool LinkSocket::Send(std::uint16_t wMainCmdID, std::uint16_t wSubCmdID, std::span<const std::uint8_t> sendDataBytes,
+                      int, int) {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    if (!mSocket || !mSocket->Connected()) {
+        ServerNet::PostException("_95002");
+        return false;
+    }
+    // Encoding raises PacketError for an oversized command before the cipher state moves.
+    const std::vector<std::uint8_t> packet = EncodePacket(m_Encrypt, wMainCmdID, wSubCmdID, sendDataBytes);
+    if (!mSocket->WriteAll(packet.data(), packet.size())) {
+        ServerNet::PostException("_95002");
+        return false;
+    }
+    return true;
+}
+
+bool LinkSocket::IsConnected() const {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    return mSocket && mSocket->Connected();
+}
+
+std::shared_ptr<TcpStream> LinkSocket::Stream() const {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    return mSocket;
+}
+
+void LinkSocket::DropSocket() {
+    std::shared_ptr<TcpStream> s = Stream();
+    // Shut first without the send lock: a write blocked on a full buffer then fails at once
+    // and releases the lock.
+    if (s) s->Shutdown();
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    mSocket.reset();
+}
+
+void LinkSocket::Close() {
+    if (auto loop = st.lock()) loop->Stop();
+    DropSocket();
+}
+
+// ---------------------------------------------------------------------------------------------
+// SocketThread
+
+SocketThread::SocketThread(std::shared_ptr<LinkSocket> socket_, ServerNet* demo_, int idx_)
+    : socket(std::move(socket_)), demo(demo_), idx(idx_) {}
+
+void SocketThread::SetNetStateResultCallback(NetStateResult callback) {
+    std::lock_guard<std::mutex> lock(g_callbackMutex);
+    g_netStateResult = std::move(callback);
+}
+
+void SocketThread::Stop() { isRun.store(false); }
+
+void SocketThread::close(int closeIndex) {
+    if (closeIndex != idx) return;
+    if (!isRun.exchange(false)) return;
+    socket->DropSocket();
+    ServerNet::ReleaseSlot(idx, socket.get());
+}
+
+void SocketThread::Fail(const char* code) {
+    // A loop stopped by its owner ends quietly: the read failed because the socket was shut.
+    if (!isRun.load()) return;
+    ServerNet::PostException(std::to_string(idx) + code);
+    close(idx);
+}
+
+void SocketThread::run() {
+    const std::shared_ptr<TcpStream> stream = socket->Stream();
+    if (!stream) return;
+    // The assembly buffer holds one whole packet (at most SOCKET_BUFFER bytes).
+    std::array<std::uint8_t, SOCKET_BUFFER> packet{};
+    while (isRun.load()) {
+        if (stream->ReadFull(packet.data(), kInfoSize) != kInfoSize) return Fail("_95003");
+        SignOfLife(idx);
+        const CMD_Info info = ReadCmdInfo({packet.data(), kInfoSize});
+        if (info.wPacketSize < kHeadSize || info.wPacketSize > SOCKET_BUFFER) {
+            engine::Log().Error("SocketThread: link " + std::to_string(idx) + " received a packet size of " +
+                                std::to_string(info.wPacketSize) + " (outside 12..8192)");
+            return Fail("_95004");
+        }
+        const std::size_t rest = info.wPacketSize - kInfoSize;
+        std::size_t got = 0;
+        for (int reads = 0; got < rest; ++reads) {
+            const std::ptrdiff_t n = stream->Read(packet.data() + kInfoSize + got, rest - got);
+            if (n <= 0) return Fail("_95004");
+            got += static_cast<std::size_t>(n);
+            if (reads > 0 && got < rest) engine::Log().Info("消息大小读取不对，继续读取中...");
+        }
+        DecodedPacket decoded;
+        try {
+            // The receive key is the one the first send chose; the first decode takes the send
+            // lock so that choice is seen here (the server answers only after that packet).
+            if (!socket->firstRecvDone_) {
+                std::lock_guard<std::mutex> lock(socket->sendMutex_);
+                decoded = DecodePacket(socket->m_Encrypt, {packet.data(), info.wPacketSize});
+                socket->firstRecvDone_ = true;
+            } else {
+                decoded = DecodePacket(socket->m_Encrypt, {packet.data(), info.wPacketSize});
+            }
+        } catch (const WireError& e) {
+            engine::Log().Error("SocketThread: link " + std::to_string(idx) + ": " + e.what());
+            return Fail("_95004");
+        }
+        if (!decoded.checkCodeOk) {
+            // The cipher is out of step from here on: nothing later on this link can be trusted.
+            engine::Log().Error("SocketThread: link " + std::to_string(idx) + " received a packet whose check code does not match");
+            return Fail("_95004");
+        }
+        const CMD_Command& cmd = decoded.head.CommandInfo;
+        if (cmd.wMainCmdID != MDM_KN_COMMAND) {
+            const auto size = static_cast<std::uint16_t>(decoded.payload.size());
+            ServerNet::RequestMessageThread(cmd.wMainCmdID, cmd.wSubCmdID, std::move(decoded.payload), size, idx);
+        } else if (cmd.wSubCmdID == SUB_KN_SHUT_DOWN_SOCKET) {
+            return Fail("_95005");
+        } else if (cmd.wSubCmdID == SUB_KN_DETECT_SOCKET) {
+            socket->Send(MDM_KN_COMMAND, SUB_KN_DETECT_SOCKET, {});
+        }
+    }
+}
+
+}  // namespace net
