@@ -19,6 +19,7 @@
 #include "shell/ScriptExec.h"
 #include "shell/ShellComponents.h"
 #include "shell/ShellEnv.h"
+#include "shell/ShellResources.h"
 #include "shell/ShellUpdate.h"
 #include "ui/UiComponents.h"
 #include "update/AppView.h"
@@ -91,6 +92,7 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
         auto* res = engine::content::BuiltinResources::Of(*eng);
         return res ? res->LoadTemplateAsset(name) : nullptr;
     });
+    InstallResources();
     InstallUpdate(e);
     if (!o.quiet) update::AppView::SetTerminal(std::make_shared<update::TerminalProgress>(stdout));
 

@@ -9,6 +9,7 @@
 #include "shell/BootHooks.h"
 #include "shell/GameManager.h"
 #include "shell/ShellEnv.h"
+#include "shell/ShellResources.h"
 #include "shell/Util.h"
 #include "update/AppView.h"
 #include "update/UpdateDownloadJob.h"
@@ -48,7 +49,7 @@ update::UpdateEnv MakeEnv(Manager::GameManager& root, engine::http::HttpClient* 
         if (!text) return std::nullopt;
         return text->Text();
     };
-    env.manifestLoaded = [](const engine::assets::BundleManifestPtr&) {};
+    env.manifestLoaded = [](const engine::assets::BundleManifestPtr& m) { HandManifestToResources(m); };
     env.hotDataPath = [] { return Util::HotDataPath(); };
     env.appContentPath = [] { return Util::AppContentPath(false); };
     env.getStreamAssetMd5 = [] { return Util::GetString("StreamAssetMd5"); };
