@@ -1,0 +1,170 @@
+// Script surface of the tween engine's handles (Tween, Sequence), of AnimationCurve (the custom
+// ease scripts pass), and of Util's motion half and UI-event half. Adds to the class
+// "AppFramework.Util" (see shell/Util_lua.cpp). Tween handles cross as shared pointers: a handle
+// a script keeps stays valid after the engine released the tween, and every call on it is then
+// a no-op.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/anim/AnimationCurve.h"
+#include "engine/core/Engine.h"
+#include "engine/tween/TweenEngine.h"
+#include "lua/Bind.h"
+#include "lua/engine/EngineHandles.h"
+#include "script/UtilEvents.h"
+#include "script/UtilTween.h"
+#include "shell/Util.h"
+
+namespace T = AppFramework::UtilTween;
+namespace E = AppFramework::UtilEvents;
+namespace tw = engine::tween;
+using AppFramework::UtilClass;
+using engine::Transform;
+using engine::Vector3;
+using lua::LuaFunction;
+
+namespace {
+
+std::shared_ptr<tw::Tween> NewSequence() {
+    engine::Engine* e = engine::Engine::Current();
+    if (e == nullptr) throw std::logic_error("no engine is running");
+    return tw::TweenEngine::Of(*e).NewSequence();
+}
+
+std::shared_ptr<tw::Tween> Keep(tw::Tween* t) { return t ? t->shared_from_this() : nullptr; }
+
+// Util.On<Kind>(t, func) for each callback kind.
+template <tw::CallbackKind K>
+std::shared_ptr<tw::Tween> OnKind(tw::Tween* t, LuaFunction f) {
+    return T::On(t, K, std::move(f));
+}
+
+}  // namespace
+
+QB_LUA_BINDING(Tween) {
+    binder.Class<tw::Tween>("Tween")
+        .Property("active", &tw::Tween::IsActive)
+        .Property("playing", &tw::Tween::IsPlaying)
+        .Property("complete", &tw::Tween::IsComplete)
+        .Property("completedLoops", &tw::Tween::CompletedLoops)
+        .Property("loops", &tw::Tween::Loops)
+        .Method("IsActive", &tw::Tween::IsActive)
+        .Method("IsPlaying", &tw::Tween::IsPlaying)
+        .Method("IsComplete", &tw::Tween::IsComplete)
+        .Method("Duration", [](tw::Tween& t, std::optional<bool> loops) { return t.Duration(loops.value_or(true)); })
+        .Method("Elapsed", [](tw::Tween& t, std::optional<bool> loops) { return t.Elapsed(loops.value_or(true)); })
+        .Method("Play", &tw::Tween::Play)
+        .Method("Pause", &tw::Tween::Pause)
+        .Method("TogglePause", &tw::Tween::TogglePause)
+        .Method("Restart", &tw::Tween::Restart)
+        .Method("Rewind", &tw::Tween::Rewind)
+        .Method("Complete", &tw::Tween::Complete)
+        .Method("Kill", [](tw::Tween& t, std::optional<bool> complete) { t.Kill(complete.value_or(false)); })
+        .Method("Goto", [](tw::Tween& t, float to, std::optional<bool> andPlay) { T::Goto_Tweener(&t, to, andPlay.value_or(false)); })
+        .Method("SetDelay", [](tw::Tween& t, float s) { t.SetDelay(s); return Keep(&t); })
+        .Method("SetAutoKill", [](tw::Tween& t, bool k) { t.SetAutoKill(k); return Keep(&t); })
+        .Method("SetUpdate", [](tw::Tween& t, bool ignoreTimeScale) { t.SetUpdate(ignoreTimeScale); return Keep(&t); })
+        .Method("SetLoops", [](tw::Tween& t, int n, std::optional<int> type) { return T::ConstumSetingLoop(&t, n, type.value_or(0)); });
+
+    binder.Class<tw::Sequence>("Sequence")
+        .Base<tw::Tween>()
+        .NewWith([] { return NewSequence(); })
+        .Method("Append", [](tw::Sequence& s, tw::Tween& t) { return s.Append(t.shared_from_this()); })
+        .Method("Join", [](tw::Sequence& s, tw::Tween& t) { return s.Join(t.shared_from_this()); })
+        .Method("Insert", [](tw::Sequence& s, float at, tw::Tween& t) { return s.Insert(at, t.shared_from_this()); })
+        .Method("AppendInterval", [](tw::Sequence& s, float d) { return s.AppendInterval(d); })
+        .Method("AppendCallback", [](tw::Sequence& s, LuaFunction f) { return s.AppendCallback([f] { f(); }); })
+        .Method("InsertCallback", [](tw::Sequence& s, float at, LuaFunction f) { return s.InsertCallback(at, [f] { f(); }); });
+
+    binder.Class<engine::anim::AnimationCurve>("AnimationCurve")
+        .ValueType()
+        .New<>()
+        .Static("Linear", &engine::anim::AnimationCurve::Linear)
+        .Static("Constant", &engine::anim::AnimationCurve::Constant)
+        .Static("EaseInOut", &engine::anim::AnimationCurve::EaseInOut)
+        .Method("Evaluate", &engine::anim::AnimationCurve::Evaluate)
+        .Method("AddKey", [](engine::anim::AnimationCurve& c, float time, float value, std::optional<float> in,
+                             std::optional<float> out) { return c.AddKey({time, value, in.value_or(0), out.value_or(0)}); })
+        .Property("length", [](const engine::anim::AnimationCurve& c) { return static_cast<int>(c.Length()); });
+}
+
+QB_LUA_BINDING(UtilTween) {
+    binder.Class<UtilClass>("AppFramework.Util")
+        // making tweens
+        .Static("DoLocalMove", lua::Select<T::TweenPtr(Transform&, float, float, float, float)>(&T::DoLocalMove))
+        .Static("DoLocalMove", lua::Select<T::TweenPtr(Transform&, float, float, float, float, int, LuaFunction)>(&T::DoLocalMove))
+        .Static("DoLocalMoveSetEase", &T::DoLocalMoveSetEase)
+        .Static("DoLocalMoveSetCurve", &T::DoLocalMoveSetCurve)
+        .Static("DoMoveSetEase", &T::DoMoveSetEase)
+        .Static("RectTransformDoLocalMoveSetEase", &T::RectTransformDoLocalMoveSetEase)
+        .Static("DoLocalMoveAdd", &T::DoLocalMoveAdd)
+        .Static("DoMoveToTarget", &T::DoMoveToTarget)
+        .Static("DoLocalRotateSetEase", &T::DoLocalRotateSetEase)
+        .Static("DoLocalRotate", &T::DoLocalRotate)
+        .Static("DoLocalScale", lua::Select<T::TweenPtr(Transform&, float, float, float, float)>(&T::DoLocalScale))
+        .Static("DoLocalScale", lua::Select<T::TweenPtr(Transform&, float, float, float, float, int, LuaFunction)>(&T::DoLocalScale))
+        .Static("DoPath", &T::DoPath)
+        .Static("DoColor", &T::DoPath)  // the scripts call it for a path, exactly as DoPath
+        .Static("DoLocalPath", [](Transform& t, Vector3 a, Vector3 b, Vector3 c, float d, int type, int mode) {
+            return T::DoLocalPath(t, a, b, c, d, type, mode);
+        })
+        .Static("DoLocalPath", [](Transform& t, Vector3 a, Vector3 b, Vector3 c, float d, int type, int mode, LuaFunction f) {
+            return T::DoLocalPath(t, a, b, c, d, type, mode, std::move(f));
+        })
+        .Static("DoLocalPath", lua::Select<T::TweenPtr(Transform&, Vector3, Vector3, Vector3, float, int, int, LuaFunction, int)>(&T::DoLocalPath))
+        .Static("DoLocalPath", lua::Select<void(Transform&, const std::vector<Vector3>&, float, int, int, LuaFunction, int)>(&T::DoLocalPath))
+        .Static("DoImageColor_Alpha", &T::DoImageColor_Alpha)
+        .Static("DoImageDOFade", &T::DoImageDOFade)
+        .Static("DoCanvasDOFade", &T::DoCanvasDOFade)
+        .Static("DoShakePosition", &T::DoShakePosition)
+        .Static("DoGetValue", [](float a, float b, float d, int type, LuaFunction f) { return T::DoGetValue(a, b, d, type, std::move(f)); })
+        .Static("DoGetValue", [](float a, float b, float d, int type, LuaFunction f, LuaFunction g) {
+            return T::DoGetValue(a, b, d, type, std::move(f), std::move(g));
+        })
+        .Static("DoGetValueInt", &T::DoGetValueInt)
+        .Static("DoGetValueLongInt", &T::DoGetValueLongInt)
+        // configuring and steering
+        .Static("Kill_Tweener", &T::Kill_Tweener)
+        .Static("Complete_Tweener", &T::Complete_Tweener)
+        .Static("Goto_Tweener", &T::Goto_Tweener)
+        .Static("ConstumSetingLoop", &T::ConstumSetingLoop)
+        .Static("SetEase", lua::Select<T::TweenPtr(tw::Tween*, int)>(&T::SetEase))
+        .Static("SetEase", lua::Select<T::TweenPtr(tw::Tween*, const engine::anim::AnimationCurve&)>(&T::SetEase))
+        .Static("SetAnimationCurve", lua::Select<T::TweenPtr(tw::Tween*, const engine::anim::AnimationCurve&)>(&T::SetEase))
+        .Static("ConstumOnUpdate", &T::OnUpdate)
+        .Static("OnUpdate", &T::OnUpdate)
+        .Static("Constum", [](tw::Tween* t, LuaFunction f) { return T::OnComplete(t, std::move(f)); })
+        .Static("Constum", lua::Select<T::TweenPtr(tw::Tween*, int, LuaFunction)>(&T::Constum))
+        .Static("Constum", lua::Select<T::TweenPtr(tw::Tween*, int, Vector3, LuaFunction, LuaFunction)>(&T::Constum))
+        .Static("OnComplete", &T::OnComplete)
+        .Static("OnKill", &OnKind<tw::CallbackKind::Kill>)
+        .Static("OnPause", &OnKind<tw::CallbackKind::Pause>)
+        .Static("OnPlay", &OnKind<tw::CallbackKind::Play>)
+        .Static("OnRewind", &OnKind<tw::CallbackKind::Rewind>)
+        .Static("OnStart", &OnKind<tw::CallbackKind::Start>)
+        .Static("OnStepComplete", &OnKind<tw::CallbackKind::StepComplete>)
+        .Static("TweenInsterCallback", &T::TweenInsterCallback)
+        .Static("DoLocalMoveSequenceAdd", &T::DoLocalMoveSequenceAdd)
+        // curves and colours
+        .Static("BezierPathFor_2", &T::BezierPathFor_2)
+        .Static("SetColor", &T::SetColor)
+        .Static("SetColorAlpha_Float", &T::SetColorAlpha_Float)
+        .Static("SetColorAlpha_Int", &T::SetColorAlpha_Int)
+        .Static("GetFloatColor", &T::GetFloatColor)
+        // UI events
+        .Static("AddClick", &E::AddClick)
+        .Static("RemoveClick", &E::RemoveClick)
+        .Static("AddToggle", &E::AddToggle)
+        .Static("AddScrollBar", &E::AddScrollBar)
+        .Static("AddSlider", &E::AddSlider)
+        .Static("AddSliderEnd", &E::AddSliderEnd)
+        .Static("AddInputField_ValueChanged", &E::AddInputField_ValueChanged)
+        .Static("AddInputField_EndEdit", &E::AddInputField_EndEdit)
+        // small operations
+        .Static("SetBehaviourenabled", &E::SetBehaviourenabled)
+        .Static("ComponentFromToSceneObject", &E::ComponentFromToSceneObject)
+        .Static("OpenUrl", &E::OpenUrl)
+        .Static("ForeachString", [](std::optional<std::string> str, LuaFunction f) { E::ForeachString(str.value_or(""), std::move(f)); });
+}

@@ -1,0 +1,85 @@
+-- Util's UI-event bindings and small operations, driven as input would drive the controls.
+local T = require("testlib")
+local Util = AppFramework.Util
+local cases = {}
+
+function cases.add_click_adds_a_button_and_keeps_only_the_last_function()
+  local go = Test.RectObject("btn")
+  T.eq(Test.HasButton(go), false, "no button yet")
+  local calls = {}
+  Util.AddClick(go, function(g) calls[#calls + 1] = "first" end)
+  T.eq(Test.HasButton(go), true, "button added")
+  Util.AddClick(go, function(g) calls[#calls + 1] = (g == go) and "second" or "wrong go" end)
+  Test.Click(go)
+  T.eq(table.concat(calls, ","), "second", "only the second")
+  Util.AddClick(go, nil)  -- missing function: nothing changes
+  Util.AddClick(nil, print)
+  Test.Click(go)
+  T.eq(#calls, 2, "still the second")
+  Util.RemoveClick(go)
+  Test.Click(go)
+  T.eq(#calls, 2, "removed")
+  Util.RemoveClick(Test.RectObject("plain"))  -- no button: nothing
+end
+
+function cases.value_events()
+  local go = Test.RectObject("controls")
+  local log = {}
+  local toggle = Test.Toggle(go)
+  Util.AddToggle(toggle, function(on) log[#log + 1] = "toggle " .. tostring(on) end)
+  Test.SetToggle(go, false)
+  local s = Test.RectObject("slider")
+  Test.Slider(s)
+  Util.AddSlider(s, function(g, v) log[#log + 1] = string.format("slider %s %.2f", tostring(g == s), v) end)
+  Util.AddSliderEnd(s, function(g, v) log[#log + 1] = string.format("end %.2f", v) end)
+  Test.SetSlider(s, 0.5)
+  Test.SetSlider(s, 0.75)
+  local sb = Test.RectObject("bar")
+  Test.Scrollbar(sb)
+  Util.AddScrollBar(sb, function(g, v) log[#log + 1] = string.format("bar %s %.1f", tostring(g == sb), v) end)
+  Test.SetScrollbar(sb, 0.3)
+  local inp = Test.RectObject("input")
+  Test.InputField(inp)
+  Util.AddInputField_ValueChanged(inp, function(g, text) log[#log + 1] = "changed " .. text end)
+  Util.AddInputField_EndEdit(inp, function(g, text) log[#log + 1] = "edited " .. tostring(g == inp) .. " " .. text end)
+  Test.Type(inp, "abc")
+  Test.EndEdit(inp)
+  T.eq(table.concat(log, " | "),
+    "toggle false | slider true 0.50 | end 0.50 | slider true 0.75 | end 0.75 | bar true 0.3 | changed abc | edited true abc",
+    "events")
+  -- binding twice calls twice; a missing control warns and binds nothing
+  Util.AddSlider(s, function() log[#log + 1] = "again" end)
+  Util.AddSlider(s, function() log[#log + 1] = "again" end)
+  Test.SetSlider(s, 0.1)
+  T.eq(select(2, table.concat(log, ","):gsub("again", "")), 2, "twice")
+  Util.AddSlider(Test.RectObject("nothing"), print)
+  T.eq(Test.Log():find("Util.AddSlider: nothing has no slider", 1, true) ~= nil, true, "warned")
+end
+
+function cases.small_operations()
+  local go = Test.RectObject("small")
+  local b = Test.Behaviour(go)
+  Util.SetBehaviourenabled(b, false)
+  T.eq(b.enabled, false, "disabled")
+  Util.SetBehaviourenabled(b, true)
+  T.eq(b.enabled, true, "enabled")
+  T.eq(Util.ComponentFromToSceneObject(b) == go, true, "scene object")
+  Util.OpenUrl("https://example.com/pay?x=1")
+  local urls = Test.OpenedUrls()
+  T.eq(urls[urls.Length - 1], "https://example.com/pay?x=1", "asked to open")
+end
+
+function cases.foreach_string_walks_16_bit_characters()
+  local seen = {}
+  Util.ForeachString("a中b", function(c, i, n) seen[#seen + 1] = c .. i .. "/" .. n end)
+  T.eq(table.concat(seen, " "), "a1/3 中2/3 b3/3", "three characters")
+  seen = {}
+  Util.ForeachString("x😀", function(c, i, n) seen[#seen + 1] = i .. "/" .. n end)
+  T.eq(table.concat(seen, " "), "1/3 2/3 3/3", "a pair counts as two")
+  local called = false
+  Util.ForeachString("", function() called = true end)
+  Util.ForeachString(nil, function() called = true end)
+  T.eq(called, false, "empty and missing texts call nothing")
+end
+
+return cases
