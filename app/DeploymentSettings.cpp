@@ -5,10 +5,13 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "net/CipherConfig.h"
+#include "net/ServerNet.h"
 #include "protocol/ProtocolSettings.h"
 
 namespace player {
@@ -44,6 +47,28 @@ DeploymentSettingsResult LoadDeploymentSettings(const PlayerOptions& o) {
     const std::string proto = PathKey(doc, "protocolFile", r.error);
     if (!r.error.empty()) return r.error = where + ": " + r.error, r;
 
+    if (doc.contains("linkServers")) {
+        // Seeds the link manager's address table: {"1": {"host": "...", "port": N}, ...}.
+        const auto& links = doc["linkServers"];
+        if (!links.is_object()) return r.error = where + ": \"linkServers\" must be an object", r;
+        std::vector<std::tuple<int, std::string, int>> seeds;
+        for (const auto& [key, v] : links.items()) {
+            int idx = -1;
+            try {
+                std::size_t used = 0;
+                idx = std::stoi(key, &used);
+                if (used != key.size()) idx = -1;
+            } catch (const std::exception&) {
+            }
+            if (idx < 0 || !v.is_object() || !v.contains("host") || !v["host"].is_string() || !v.contains("port") ||
+                !v["port"].is_number_integer() || v["port"].get<long long>() < 1 || v["port"].get<long long>() > 65535)
+                return r.error = where + ": \"linkServers\" entry \"" + key +
+                                 "\" must be a link index with {\"host\": text, \"port\": 1..65535}", r;
+            seeds.emplace_back(idx, v["host"].get<std::string>(), v["port"].get<int>());
+        }
+        for (const auto& [idx, host, port] : seeds) net::ServerNet::SetServerIp(host, port, idx);
+        r.linkServers = static_cast<int>(seeds.size());
+    }
     if (!cipher.empty()) {
         const std::string file = Resolve(o, cipher);
         try {

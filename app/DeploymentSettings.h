@@ -1,7 +1,8 @@
 // DeploymentSettings: the settings a deployment shares with its game servers, loaded once at
 // start from the files the player configuration names: "cipherFile" (the packet cipher's fixed
 // values, docs/cipher.md) and "protocolFile" (gateway address and game codes,
-// docs/protocol-codec.md). Relative paths are taken from the configuration file's folder.
+// docs/protocol-codec.md), and "linkServers", the link manager's initial address table
+// (docs/game-server-link.md). Relative paths are taken from the configuration file's folder.
 // Values are never logged; errors name the file and the fault. Main thread, before the boot.
 #pragma once
 
@@ -15,6 +16,7 @@ struct DeploymentSettingsResult {
     std::string error;       // empty on success; names the file
     bool cipherLoaded = false;
     bool protocolLoaded = false;
+    int linkServers = 0;     // address records seeded into the link manager
 };
 
 // Reads the two keys from the configuration text and installs what they name. A key that is

@@ -14,6 +14,7 @@
 #include "engine/log/LogStream.h"
 #include "framework/Facade.h"
 #include "framework/PanelManager.h"
+#include "net/ServerNet.h"
 #include "shell/AppConst.h"
 #include "shell/DeploymentConfig.h"
 #include "shell/ScriptExec.h"
@@ -99,6 +100,9 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
     const std::string err = engine::content::RegisterSceneFile(e, content + "/scenes/" + kFirstScene + ".scene.json");
     if (!err.empty()) return Refuse(e, "the first scene cannot be used: " + err);
     e.Scenes().LoadScene(kFirstScene);
+
+    // The link manager lives on its own object that survives scene changes.
+    e.CreateObject("ServerNet").AddComponent<net::ServerNet>();
 
     if (!o.execFile.empty()) {
         auto& obj = e.CreateObject("ScriptExec");

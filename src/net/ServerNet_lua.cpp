@@ -24,6 +24,13 @@ QB_LUA_BINDING(ServerNet) {
                 [](std::uint16_t m, std::uint16_t s, std::optional<lua::Bytes> data, int idx, std::optional<int> start,
                    std::optional<int> len) { return ServerNet::SendMessg(m, s, View(data), idx, start.value_or(0), len.value_or(0)); })
         .Static("SetServerIp", &ServerNet::SetServerIp)
+        // The address record of a link: {host, port in decimal} (0-based array), or nil.
+        .Static("ServerIPs",
+                [](int idx) -> std::optional<std::vector<std::string>> {
+                    auto r = ServerNet::ServerIPs(idx);
+                    if (!r) return std::nullopt;
+                    return std::vector<std::string>{(*r)[0], (*r)[1]};
+                })
         .Static("PushMsgFilter",
                 [](const std::string& name, lua::LuaFunction f) {
                     ServerNet::PushMsgFilter(name, [f](int m, int s, const std::vector<std::uint8_t>& data) {

@@ -1,5 +1,7 @@
--- Logic/Network: the script network layer's entry points that the system calls.
--- Each logs what it receives so a boot log shows the calls.
+-- Logic/Network: the script network layer's entry points that the system calls, and the sample
+-- lobby over the game-server links: a version check with the gateway on link 0, then the hall
+-- on link 1 (logon, the user record, the room list) until the hall orders the link closed.
+-- Every received command and socket event is logged so a boot log shows the calls.
 Network = Network or {}
 
 local function args(...)
@@ -11,17 +13,76 @@ local function args(...)
   return table.concat(out, ", ")
 end
 
+local GATEWAY, HALL = 0, 1
+
+-- The lobby runs when the configuration gave the link manager both addresses.
+local function lobbyConfigured()
+  return ServerNet ~= nil and ServerNet.ServerIPs(GATEWAY) ~= nil and ServerNet.ServerIPs(HALL) ~= nil
+end
+
+local function plaza() return Wire.const.CMD_Plaza end
+
 function Network.Start(...)
   print("[lua] Network.Start(" .. args(...) .. ")")
+  if not lobbyConfigured() then return end
+  print("[lua] lobby: version check with the gateway on link 0")
+  local C = plaza()
+  ServerNet.SendMessg(C.MDM_3D_LOGIN, C.SUB_3D_CS_VERSION,
+    Wire.encode("CMD_3D_CS_Version", { byPlatform_Id = 1, byChannel_Id = 1, wMainVersionNo = 1, wSubVersionNo = 0 }),
+    GATEWAY)
 end
 
 function Network.Unload(...)
   print("[lua] Network.Unload(" .. args(...) .. ")")
 end
 
--- Received commands and socket events: key, then the byte buffer over the payload (or nil).
-function Network.OnSocket(key, buffer)
-  print("[lua] Network.OnSocket(" .. args(key, buffer) .. ")")
+local function logon()
+  local C = plaza()
+  print("[lua] lobby: logging in to the hall on link 1")
+  ServerNet.SendMessg(C.MDM_3D_LOGIN, C.SUB_3D_CS_LOGIN,
+    Wire.encode("CMD_3D_CS_Login", {
+      byPlatform_Id = 1, byChannel_Id = 1, szAccount = "demo01",
+      szPassword = "0123456789abcdef0123456789abcdef", szMachineNo = "quorbel-demo" }),
+    HALL)
+end
+
+-- The user record: the fixed part, then its texts in the order of the w* length fields.
+local function onLogonSuccess(buffer)
+  local user = Wire.read("CMD_3D_SC_LoginSuccess", buffer)
+  local account = buffer:ReadBytes(user.wAccount)
+  local nick = buffer:ReadBytes(user.wNickName)
+  print(string.format("[lua] lobby: logged in as %s (account %s, user id %d)", nick, account, user.dwUser_Id))
+end
+
+local function onRoomList(buffer, size)
+  local each = Wire.size("CMD_3D_SC_GameRoom")
+  local n = math.floor(size / each)
+  print(string.format("[lua] lobby: %d rooms", n))
+  for i = 1, n do
+    local room = Wire.read("CMD_3D_SC_GameRoom", buffer)
+    print(string.format("[lua] lobby:   room %d \"%s\" (game %d, %d online, from %d gold)",
+      room.wRoomID, room.sServerName, room.wGameID, room.dwOnLineCount, room.iLessGold))
+  end
+end
+
+-- Link commands arrive as (main, sub, buffer, size, link index); the very first command of the
+-- process carries main id 10001 instead of its own. Script socket events arrive as (key, buffer).
+function Network.OnSocket(main, sub, buffer, size, idx)
+  if idx == nil then
+    print("[lua] Network.OnSocket(" .. args(main, sub) .. ")")
+    return
+  end
+  print(string.format("[lua] Network.OnSocket(%d, %d, %d bytes, link %d)", main, sub, size, idx))
+  local C = plaza()
+  if idx == GATEWAY and sub == C.SUB_3D_SC_VERSION then
+    local v = Wire.read("CMD_3D_SC_Version", buffer)
+    print(string.format("[lua] lobby: gateway says update=%d online=%d", v.bUpdate, v.bOnline))
+    logon()
+  elseif idx == HALL and sub == C.SUB_3D_SC_LOGIN_SUCCESS then
+    onLogonSuccess(buffer)
+  elseif idx == HALL and sub == C.SUB_3D_SC_ROOM_INFO then
+    onRoomList(buffer, size)
+  end
 end
 
 return Network
