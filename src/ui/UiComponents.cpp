@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "ui/AnimationComponents.h"
+#include "ui/Buttons.h"
+#include "ui/DragDrop.h"
+#include "ui/Relays.h"
 #include "ui/TextEffects.h"
 
 namespace AppUI {
@@ -153,11 +156,98 @@ void RegisterAnimationComponents(ComponentRegistry& reg) {
         .Method("Rewind", &UGUISpriteAnimation::Rewind);
 }
 
+// ---------------------------------------------------------------------------------------------
+// [4] widgets
+// ---------------------------------------------------------------------------------------------
+
+// A derived control takes its base's fields when the base is registered (the engine's types).
+void InheritIfKnown(ComponentRegistry& reg, std::string_view derived, std::string_view base) {
+    if (reg.Find(base)) reg.Inherit(derived, base);
+}
+
+void RegisterWidgets(ComponentRegistry& reg) {
+    reg.Register<RepeatButton>("RepeatButton")
+        .Field("interval_InvokeRelease", &RepeatButton::interval_InvokeRelease)
+        .Field("onPress", &RepeatButton::onPress)
+        .Field("onRelease", &RepeatButton::onRelease)
+        .Field("onExit", &RepeatButton::onExit)
+        .Field("onBeginDrag", &RepeatButton::onBeginDrag)
+        .Field("onDrag", &RepeatButton::onDrag)
+        .Field("onEndDrag", &RepeatButton::onEndDrag);
+    reg.Register<LongPress>("LongPress").Field("delay", &LongPress::delay);
+    reg.Register<SelectionTapItem>("SelectionTapItem")
+        .Field("hight", &SelectionTapItem::hight)
+        .Field("btn", &SelectionTapItem::btn);
+    reg.Register<SelectionTap>("SelectionTap")
+        .Field("items", &SelectionTap::items)
+        .Field("_defalutIndex", &SelectionTap::_defalutIndex);
+    reg.Register<ChangeScale>("ChangeScale")
+        .Field("target", &ChangeScale::target)
+        .Field("targetScale", &ChangeScale::targetScale)
+        .Field("timeTo", &ChangeScale::timeTo)
+        .Field("timeBack", &ChangeScale::timeBack)
+        .Field("exitZoomOut", &ChangeScale::exitZoomOut)
+        .Field("isScroll", &ChangeScale::isScroll)
+        .Method("ClickAnimation", &ChangeScale::ClickAnimation)
+        .Method("ClearAnimation", &ChangeScale::ClearAnimation)
+        .Method("PointerExit", &ChangeScale::PointerExit);
+    reg.Register<ClickToChangePos>("ClickToChangePos")
+        .Field("BtnControl", &ClickToChangePos::BtnControl)
+        .Field("TargetOjb", &ClickToChangePos::TargetOjb)
+        .Field("PosShow", &ClickToChangePos::PosShow)
+        .Field("PosHide", &ClickToChangePos::PosHide)
+        .Field("IsShow", &ClickToChangePos::IsShow)
+        .Field("Duration", &ClickToChangePos::Duration)
+        .Method("ClickBtn", &ClickToChangePos::ClickBtn);
+    reg.Register<UIToggle>("UIToggle");
+    InheritIfKnown(reg, "UIToggle", "engine.ui.Toggle");
+    reg.Extend<UIToggle>("UIToggle").Field("hight", &UIToggle::hight).Field("normal", &UIToggle::normal);
+    reg.Register<UIButton>("UIButton");
+    InheritIfKnown(reg, "UIButton", "engine.ui.Button");
+    reg.Extend<UIButton>("UIButton")
+        .Field("OnButtonClick", &UIButton::OnButtonClick)
+        .Field("OnButtonPress", &UIButton::OnButtonPress)
+        .Field("OnButtonRelease", &UIButton::OnButtonRelease);
+    reg.Register<LineButton>("LineButton");
+    reg.Register<IrregulaButton>("IrregulaButton").Field("alpahThreshold", &IrregulaButton::alpahThreshold);
+    reg.Register<DragMe>("DragMe").Field("dragOnSurfaces", &DragMe::dragOnSurfaces);
+    reg.Register<DropMe>("DropMe")
+        .Field("containerImage", &DropMe::containerImage)
+        .Field("receivingImage", &DropMe::receivingImage)
+        .Field("normalColor", &DropMe::normalColor)
+        .Field("highlightColor", &DropMe::highlightColor);
+    {
+        auto b = reg.Register<DynamicEvent>("DynamicEvent");
+        for (auto [name, member] : std::initializer_list<std::pair<const char*, std::string DynamicEvent::*>>{
+                 {"triggerEnterName", &DynamicEvent::triggerEnterName}, {"triggerStayName", &DynamicEvent::triggerStayName},
+                 {"triggerExitName", &DynamicEvent::triggerExitName}, {"CollisionEnterName", &DynamicEvent::CollisionEnterName},
+                 {"CollisionStayName", &DynamicEvent::CollisionStayName}, {"CollisionExitName", &DynamicEvent::CollisionExitName},
+                 {"triggerTagStr", &DynamicEvent::triggerTagStr}, {"triggerEnter2DName", &DynamicEvent::triggerEnter2DName},
+                 {"triggerStay2DName", &DynamicEvent::triggerStay2DName}, {"triggerExit2DName", &DynamicEvent::triggerExit2DName},
+                 {"CollisionEnter2DName", &DynamicEvent::CollisionEnter2DName},
+                 {"CollisionStay2DName", &DynamicEvent::CollisionStay2DName},
+                 {"CollisionExit2DName", &DynamicEvent::CollisionExit2DName}})
+            b.Field(name, member);
+    }
+    reg.Register<InputChangeNotify>("InputChangeNotify").Method("onChange", &InputChangeNotify::onChange);
+    reg.Register<ImageList>("ImageList").Field("sprites", &ImageList::sprites);
+    reg.Register<LanguageComponent>("LanguageComponent")
+        .Field("lanStr", &LanguageComponent::lanStr)
+        .Method("SetLanguage", &LanguageComponent::SetLanguage);
+    reg.Register<UIOperate>("UIOperate")
+        .Field("panel", &UIOperate::panel)
+        .Method("Show", &UIOperate::Show)
+        .Method("Hide", &UIOperate::Hide)
+        .Method("MyDestroy", &UIOperate::MyDestroy);
+    reg.Register<UIMain>("UIMain").Method("OnDrag", [](UIMain& m, engine::Handle<engine::SceneObject> go) { m.OnDrag(go.Get()); });
+}
+
 }  // namespace
 
 void RegisterUiComponents(ComponentRegistry& registry) {
     RegisterTextEffects(registry);
     RegisterAnimationComponents(registry);
+    RegisterWidgets(registry);
 }
 
 }  // namespace AppUI

@@ -352,18 +352,28 @@ void RawImage::SetNativeSize() {
 // [6] rectangle utilities
 // ---------------------------------------------------------------------------------------------
 
+bool ScreenPointToWorldPointInRectangle(const RectTransform& rt, Vector2 screenPoint,
+                                        const Camera* eventCamera, Vector3& world) {
+    // The pointer's ray (the camera's, or straight along z for an overlay canvas) meets the
+    // rectangle's plane.
+    Vector3 a{screenPoint.x, screenPoint.y, 0}, d{0, 0, 1};
+    if (eventCamera) {
+        a = eventCamera->ScreenToWorldPoint({screenPoint.x, screenPoint.y, eventCamera->nearClipPlane});
+        d = eventCamera->ScreenToWorldPoint({screenPoint.x, screenPoint.y, eventCamera->farClipPlane}) - a;
+    }
+    const Vector3 n = rt.Forward();
+    const float denom = Vector3::Dot(d, n);
+    if (!std::isfinite(denom) || std::fabs(denom) < 1e-12f) return false;
+    const Vector3 p = a + d * (Vector3::Dot(rt.Position() - a, n) / denom);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    world = p;
+    return true;
+}
+
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rt, Vector2 screenPoint,
                                         const Camera* eventCamera, Vector2& local) {
-    Vector3 world{screenPoint.x, screenPoint.y, rt.Position().z};
-    if (eventCamera) {
-        const Vector3 a = eventCamera->ScreenToWorldPoint({screenPoint.x, screenPoint.y, eventCamera->nearClipPlane});
-        const Vector3 b = eventCamera->ScreenToWorldPoint({screenPoint.x, screenPoint.y, eventCamera->farClipPlane});
-        const Vector3 d = b - a, n = rt.Forward();
-        const float denom = Vector3::Dot(d, n);
-        if (std::fabs(denom) < 1e-12f) return false;
-        const float t = Vector3::Dot(rt.Position() - a, n) / denom;
-        world = a + d * t;
-    }
+    Vector3 world;
+    if (!ScreenPointToWorldPointInRectangle(rt, screenPoint, eventCamera, world)) return false;
     const Vector3 l = rt.InverseTransformPoint(world);
     if (!std::isfinite(l.x) || !std::isfinite(l.y)) return false;
     local = {l.x, l.y};

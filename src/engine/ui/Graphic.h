@@ -181,6 +181,10 @@ private:
 // space canvases). False when the transform is degenerate.
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rt, Vector2 screenPoint,
                                         const Camera* eventCamera, Vector2& local);
+// Screen point -> the world point where the pointer's ray meets the rectangle's plane (what a
+// dragged object is placed at). False when the ray runs parallel to the plane.
+bool ScreenPointToWorldPointInRectangle(const RectTransform& rt, Vector2 screenPoint,
+                                        const Camera* eventCamera, Vector3& world);
 bool RectangleContainsScreenPoint(const RectTransform& rt, Vector2 screenPoint, const Camera* eventCamera);
 
 }  // namespace engine::ui
