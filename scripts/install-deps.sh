@@ -10,7 +10,7 @@ PKGS=(
   libsqlite3-dev libzip-dev libstb-dev libqrencode-dev nlohmann-json3-dev libcpp-httplib-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  openssl python3 libjpeg-turbo-progs zbar-tools sqlite3 curl
+  openssl python3 libjpeg-turbo-progs zbar-tools sqlite3 curl nodejs
 )
 
 missing=()
@@ -20,12 +20,21 @@ for p in "${PKGS[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The independent converters some tests compare against (npm packages pinned by the lock file;
+# the nodejs package here brings npm with it).
+npm_dir="$(cd "$(dirname "$0")/.." && pwd)/tests/presentation/npm"
+if ! command -v npm >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive $( [ "$(id -u)" -ne 0 ] && echo sudo ) apt-get install -y -qq --no-install-recommends npm
+fi
+if [ ! -f "$npm_dir/node_modules/nzh/package.json" ]; then
+  echo "install-deps: installing the test reference packages in $npm_dir"
+  npm ci --prefix "$npm_dir" --no-audit --no-fund --loglevel=error
+fi
