@@ -346,6 +346,7 @@ engine::FrameTask ResourceManager::ServeQueue(std::string bundle) {
         CurRequest = nullptr;
     }
     m_LoadRequests.erase(bundle);
+    ClosePending(bundle);
 }
 
 // ---- batch ------------------------------------------------------------------------------
@@ -411,6 +412,7 @@ void ResourceManager::Loading() {
     }
     if (luaLoadingFinishFunc) CallLua(luaLoadingFinishFunc, combined);
     if (onLoadingFinish) onLoadingFinish(combined);
+    for (const auto& bundle : names) ClosePending(bundle);  // released by a callback above
 }
 
 engine::FrameTask ResourceManager::ServeBatch(std::string bundle) {
@@ -438,7 +440,8 @@ engine::FrameTask ResourceManager::ServeBatch(std::string bundle) {
             ++info->second.m_ReferencedCount;
         CurRequest = nullptr;
     }
-    Loading();
+    Loading();  // delivers when this was the last bundle (m_LoadRequests_ entries go)
+    ClosePending(bundle);
 }
 
 void ResourceManager::Update() {
@@ -471,11 +474,39 @@ void ResourceManager::ReleaseBundle(const std::string& bundle, bool isThorough) 
     auto it = m_LoadedAssetBundles.find(bundle);
     if (it == m_LoadedAssetBundles.end()) return;
     if (it->second.m_ReferencedCount > 0) --it->second.m_ReferencedCount;
-    if (it->second.m_ReferencedCount > 0 || InUse(bundle)) return;
+    if (it->second.m_ReferencedCount > 0) return;
+    if (InUse(bundle)) {
+        // Closed once the request in hand is answered (a callback releasing its own bundle)
+        // or once the last bundle needing it closes, unless a new reference arrives first.
+        auto& thorough = pendingClose_[bundle];
+        thorough = thorough || isThorough;
+        return;
+    }
+    CloseBundle(bundle, isThorough);
+}
+
+void ResourceManager::CloseBundle(const std::string& bundle, bool isThorough) {
+    auto it = m_LoadedAssetBundles.find(bundle);
+    if (it == m_LoadedAssetBundles.end()) return;
     auto ab = std::move(it->second.m_AssetBundle);
     m_LoadedAssetBundles.erase(it);
+    pendingClose_.erase(bundle);
+    const auto deps = m_Dependencies.find(bundle);
+    const std::vector<std::string> list = deps == m_Dependencies.end() ? std::vector<std::string>{} : deps->second;
     m_Dependencies.erase(bundle);
     if (ab) ab->Unload(isThorough);
+    for (const auto& d : list) ClosePending(d);  // released while this one still needed them
+}
+
+void ResourceManager::ClosePending(const std::string& bundle) {
+    auto p = pendingClose_.find(bundle);
+    if (p == pendingClose_.end()) return;
+    auto it = m_LoadedAssetBundles.find(bundle);
+    if (it == m_LoadedAssetBundles.end() || it->second.m_ReferencedCount > 0) {
+        pendingClose_.erase(p);
+        return;
+    }
+    if (!InUse(bundle)) CloseBundle(bundle, p->second);
 }
 
 void ResourceManager::UnloadAssetBundle(const std::string& abName, bool isThorough) {

@@ -158,12 +158,15 @@ private:
     engine::FrameTask LoadRequestAssets(std::string bundle, std::shared_ptr<LoadAssetRequest> request);
     void Deliver(LoadAssetRequest& request, const AssetList& results);
     void ReleaseBundle(const std::string& bundle, bool isThorough);
+    void CloseBundle(const std::string& bundle, bool isThorough);
+    void ClosePending(const std::string& bundle);
     bool InUse(const std::string& bundle) const;
     void CallLua(const lua::LuaFunction& f, const AssetList& list);
 
     ResourceEnv env_;
     std::unique_ptr<engine::assets::AssetBundleLoader> loader_;
     std::set<std::string> opening_;  // bundles whose open is in flight
+    std::map<std::string, bool> pendingClose_;  // released to 0 while in use -> isThorough
     int running_ = 0;                // serving tasks alive
 };
 

@@ -220,6 +220,19 @@ TEST_F(ResourceFixture, UnloadDuringServingWaitsAndCountsNeverGoNegative) {
     EXPECT_EQ(TextOf(rec.calls[1].second[0]), "A");
     EXPECT_FALSE(rec.calls[1].second[0]->IsReleased());
     EXPECT_EQ(rm->ReferenceCount("ui/hall.assetbundle"), 1);
+
+    // A callback that releases its own bundle: closed as soon as the answer is given.
+    rm->UnloadAssetBundle("hall", false);
+    AssetPtr seen;
+    rm->LoadAssetQueued(engine::assets::AssetKind::Text, "hall", {"a"}, [&](const AssetList& l) {
+        seen = l[0];
+        rm->UnloadAssetBundle("hall", true);
+        EXPECT_EQ(rm->ReferenceCount("ui/hall.assetbundle"), 0);  // still open while being served
+    });
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(rm->ReferenceCount("ui/hall.assetbundle"));
+    EXPECT_TRUE(seen->IsReleased());
 }
 
 TEST_F(ResourceFixture, BatchOfTwoBundlesReportsRisingProgressThenDeliversInOrder) {

@@ -65,6 +65,9 @@ end
 
 function GameManager.OnInitOK()
   print("[lua] GameManager.OnInitOK()")
+  -- The lobby's rows come from its "hall" bundle through the resource manager and the pools.
+  local ok, HallItems = pcall(require, "Home/HallItems")
+  if ok and AppFramework.Manager.ResourceManager.Get() ~= nil then HallItems.Show(3) end
   GameManager.DownloadGame(GAME)
 end
 
