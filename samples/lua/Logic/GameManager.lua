@@ -66,8 +66,12 @@ end
 function GameManager.OnInitOK()
   print("[lua] GameManager.OnInitOK()")
   -- The lobby's rows come from its "hall" bundle through the resource manager and the pools.
-  local ok, HallItems = pcall(require, "Home/HallItems")
-  if ok and AppFramework.Manager.ResourceManager.Get() ~= nil then HallItems.Show(3) end
+  -- A host without the resource manager (or the pools) skips them.
+  local rmClass, pmClass = AppFramework.Manager.ResourceManager, AppFramework.Manager.ObjectPoolManager
+  if rmClass ~= nil and pmClass ~= nil and rmClass.Get() ~= nil and pmClass.Get() ~= nil then
+    local ok, err = pcall(function() require("Home/HallItems").Show(3) end)
+    if not ok then print("[lua] hall rows: " .. tostring(err)) end
+  end
   GameManager.DownloadGame(GAME)
 end
 
