@@ -9,6 +9,7 @@
 #include "engine/core/RectTransform.h"
 #include "engine/core/Transform.h"
 #include "engine/log/LogStream.h"
+#include "engine/tween/TweenShortcuts.h"
 
 namespace AppUI {
 
@@ -17,7 +18,8 @@ using engine::Vector3;
 
 namespace {
 float GameTime(const engine::Component& c) { return static_cast<float>(c.GetEngine().GetTime().TimeSinceStart()); }
-float FrameTime(const engine::Component& c) { return static_cast<float>(c.GetEngine().GetTime().DeltaTime()); }
+// Tween durations from content or scripts: not a number counts as 0 (the tween ends at once).
+double Seconds(float s) { return std::isfinite(s) ? s : 0.0; }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -184,22 +186,23 @@ void ChangeScale::Awake() {
 void ChangeScale::ScaleTo(Vector3 to, float seconds) {
     engine::Transform* t = target.Get();
     if (!t) return;  // the target was destroyed: nothing to scale
-    Handle<engine::Transform> h = target;
-    tweener.Start(t->LocalScale(), to, seconds, WidgetMotion::Ease::OutQuad, [h](Vector3 s) {
-        if (engine::Transform* x = h.Get()) x->SetLocalScale(s);
-    });
+    tweener = engine::tween::LocalScale(*t, to, Seconds(seconds));  // killed if the target dies
+}
+
+void ChangeScale::ClearAnimation() {
+    if (tweener) tweener->Complete();
 }
 
 void ChangeScale::ZoomIn() {
     if (isAnimation) return;
-    tweener.Complete();
+    ClearAnimation();
     ScaleTo(targetScale, timeTo);
     isAnimation = true;
 }
 
 void ChangeScale::ZoomOut() {
     if (!isAnimation) return;
-    tweener.Complete();
+    ClearAnimation();
     ScaleTo({1, 1, 1}, timeBack);
     isAnimation = false;
 }
@@ -239,7 +242,6 @@ void ChangeScale::OnPointerExit(PointerEventData&) {
 }
 
 void ChangeScale::Update() {
-    tweener.Advance(FrameTime(*this));
     if (!isClick) return;
     const engine::Input& in = GetEngine().GetInput();
     const engine::Touch* first = in.GetTouch(0);
@@ -283,6 +285,7 @@ void ChangeScale::OnCloned(const engine::CloneMap& map) {
     target = map.Remap(target);
     button = map.Remap(button);
     clickListener_ = 0;
+    tweener.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,23 +308,18 @@ void ClickToChangePos::ClickBtn() {
     if (!t) return;  // the toolbar is gone
     IsShow = !IsShow;
     _isShowing = true;
-    Handle<engine::Transform> h = TargetOjb;
     Handle<ClickToChangePos> self(this);
-    motion_.Start(t->LocalPosition(), IsShow ? PosShow : PosHide, Duration, WidgetMotion::Ease::Linear,
-                  [h](Vector3 p) {
-                      if (engine::Transform* x = h.Get()) x->SetLocalPosition(p);
-                  },
-                  [self] {
-                      if (ClickToChangePos* c = self.Get()) c->_isShowing = false;
-                  });
+    move_ = engine::tween::LocalMove(*t, IsShow ? PosShow : PosHide, Seconds(Duration));
+    move_->SetEase(engine::tween::Ease::Linear).OnComplete([self] {
+        if (ClickToChangePos* c = self.Get()) c->_isShowing = false;
+    });
 }
-
-void ClickToChangePos::Update() { motion_.Advance(FrameTime(*this)); }
 
 void ClickToChangePos::OnCloned(const engine::CloneMap& map) {
     BtnControl = map.Remap(BtnControl);
     TargetOjb = map.Remap(TargetOjb);
     _isShowing = false;
+    move_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

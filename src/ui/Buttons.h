@@ -16,7 +16,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIEvent.h"
 #include "lua/LuaFunction.h"
-#include "ui/WidgetMotion.h"
+#include "engine/tween/Tween.h"
 
 namespace AppUI {
 
@@ -154,7 +154,7 @@ public:
     bool isClick = false, isAnimation = false, isEnter = false, clickEvent = false, isUp = false,
          isPointerExit = false;
     engine::Handle<engine::ui::Button> button;
-    WidgetMotion tweener;
+    std::shared_ptr<engine::tween::Tween> tweener;  // the running scale tween
 
     void Awake() override;
     void Update() override;
@@ -165,7 +165,7 @@ public:
     void OnPointerExit(PointerEventData&) override;
 
     void ClickAnimation();
-    void ClearAnimation() { tweener.Complete(); }
+    void ClearAnimation();
     void PointerExit();
     void OnCloned(const engine::CloneMap& map) override;
 
@@ -192,7 +192,6 @@ public:
     bool _isShowing = false;
 
     void Start() override;
-    void Update() override;
     void ClickBtn();
     void OnCloned(const engine::CloneMap& map) override;
 
@@ -200,7 +199,7 @@ protected:
     std::unique_ptr<engine::Component> Clone() const override { return CloneAs(*this); }
 
 private:
-    WidgetMotion motion_;
+    std::shared_ptr<engine::tween::Tween> move_;
 };
 
 // A toggle that cannot be switched off by a click, and that asks `check` before switching on
