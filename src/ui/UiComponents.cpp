@@ -9,6 +9,7 @@
 #include "ui/Buttons.h"
 #include "ui/DragDrop.h"
 #include "ui/Relays.h"
+#include "ui/SkeletonComponents.h"
 #include "ui/TextEffects.h"
 
 namespace AppUI {
@@ -142,6 +143,19 @@ void RegisterAnimationComponents(ComponentRegistry& reg) {
         .Field("custom", &CustomParas::custom)
         .Field("showStr", &CustomParas::showStr);
     reg.Register<RunVisible>("RunVisible").Field("controlObj", &RunVisible::controlObj);
+    reg.Register<AutoPlaySkeleton>("AutoPlaySkeleton")
+        .Field("_skeletonName", &AutoPlaySkeleton::_skeletonName)
+        .Field("_skeleton", &AutoPlaySkeleton::_skeleton)
+        .Field("loop", &AutoPlaySkeleton::loop);
+    {
+        auto b = reg.Register<SkeletonPlayAnimationList>("SkeletonPlayAnimationList");
+        using D = SkeletonPlayAnimationList::AnimaPlayData;
+        RecordListField<SkeletonPlayAnimationList, D>(b, "_AnimaList", &SkeletonPlayAnimationList::_AnimaList,
+                                                      {M_("Name", &D::Name), M_("Loop", &D::Loop), M_("Delay", &D::Delay)});
+        b.Field("OnEnablePlay", &SkeletonPlayAnimationList::OnEnablePlay)
+            .Field("_Skeleton", &SkeletonPlayAnimationList::_Skeleton)
+            .Method("Play", &SkeletonPlayAnimationList::Play);
+    }
     reg.Register<UGUISpriteAnimation>("UGUISpriteAnimation")
         .Field("FPS", &UGUISpriteAnimation::FPS)
         .Field("SpriteFrames", &UGUISpriteAnimation::SpriteFrames)

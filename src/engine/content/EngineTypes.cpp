@@ -5,6 +5,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/SkeletonGraphic.h"
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/content/SceneLoader.h"
@@ -101,6 +102,93 @@ anim::AnimatorLayerDef LayerOf(const Value& states, const std::string& name, con
     return layer;
 }
 
+
+// Skeleton data as a record: bones (parents by name, earlier in the list), animations of keyed
+// bone values and events.
+FieldSchemaPtr SkeletonDataSchema() {
+    const auto F = [](FieldKind k) { return FieldSchema::Of(k); };
+    auto bone = FieldSchema::StructOf({{"name", F(FieldKind::String)}, {"parent", F(FieldKind::String)},
+                                       {"x", F(FieldKind::Float)}, {"y", F(FieldKind::Float)},
+                                       {"rotation", F(FieldKind::Float)}, {"scaleX", F(FieldKind::Float)},
+                                       {"scaleY", F(FieldKind::Float)}});
+    auto timeline = FieldSchema::StructOf({{"bone", F(FieldKind::String)},
+                                           {"property", FieldSchema::EnumOf({"rotate", "x", "y", "scaleX", "scaleY"})},
+                                           {"keys", FieldSchema::ListOf(F(FieldKind::Vector2))}});
+    auto event = FieldSchema::StructOf({{"time", F(FieldKind::Float)}, {"name", F(FieldKind::String)},
+                                        {"int", F(FieldKind::Int)}, {"float", F(FieldKind::Float)},
+                                        {"string", F(FieldKind::String)}});
+    auto animation = FieldSchema::StructOf({{"name", F(FieldKind::String)}, {"duration", F(FieldKind::Float)},
+                                            {"timelines", FieldSchema::ListOf(timeline)},
+                                            {"events", FieldSchema::ListOf(event)}});
+    return FieldSchema::StructOf({{"name", F(FieldKind::String)}, {"bones", FieldSchema::ListOf(bone)},
+                                  {"animations", FieldSchema::ListOf(animation)}});
+}
+
+// Calls fn(record) for each record of a list value.
+template <class Fn>
+void EachRecord(const Value* list, Fn fn) {
+    const Value::List* l = list ? list->Get<Value::List>() : nullptr;
+    if (!l) return;
+    for (const Value& item : *l)
+        if (const StructValue* r = item.Get<StructValue>()) fn(*r);
+}
+
+template <class T>
+void Member(const StructValue& r, const char* name, T& out, ApplyContext& ctx) {
+    if (const Value* v = r.Find(name)) out = ValueTraits<T>::From(*v, ctx);
+}
+
+std::shared_ptr<anim::SkeletonData> SkeletonDataOf(const Value& v, ApplyContext& ctx) {
+    auto data = std::make_shared<anim::SkeletonData>();
+    const StructValue* root = v.Get<StructValue>();
+    if (!root) return data;
+    Member(*root, "name", data->name, ctx);
+    EachRecord(root->Find("bones"), [&](const StructValue& r) {
+        anim::BoneData b;
+        std::string parent;
+        Member(r, "name", b.name, ctx);
+        Member(r, "parent", parent, ctx);
+        Member(r, "x", b.x, ctx);
+        Member(r, "y", b.y, ctx);
+        Member(r, "rotation", b.rotation, ctx);
+        Member(r, "scaleX", b.scaleX, ctx);
+        Member(r, "scaleY", b.scaleY, ctx);
+        // An unknown parent is marked as a later bone: Normalize makes it a root and says so.
+        b.parent = parent.empty() ? -1 : data->FindBone(parent);
+        if (!parent.empty() && b.parent < 0) b.parent = static_cast<int>(data->bones.size());
+        data->bones.push_back(std::move(b));
+    });
+    EachRecord(root->Find("animations"), [&](const StructValue& r) {
+        anim::SkeletonAnimation a;
+        Member(r, "name", a.name, ctx);
+        Member(r, "duration", a.duration, ctx);
+        EachRecord(r.Find("timelines"), [&](const StructValue& t) {
+            anim::BoneTimeline tl;
+            std::string bone, prop = "rotate";
+            Member(t, "bone", bone, ctx);
+            Member(t, "property", prop, ctx);
+            tl.bone = data->FindBone(bone);
+            tl.property = prop == "x" ? anim::BoneProperty::TranslateX : prop == "y" ? anim::BoneProperty::TranslateY
+                        : prop == "scaleX" ? anim::BoneProperty::ScaleX : prop == "scaleY" ? anim::BoneProperty::ScaleY
+                        : anim::BoneProperty::Rotate;
+            std::vector<Vector2> keys;
+            Member(t, "keys", keys, ctx);
+            for (const Vector2& k : keys) tl.keys.emplace_back(k.x, k.y);
+            a.timelines.push_back(std::move(tl));
+        });
+        EachRecord(r.Find("events"), [&](const StructValue& e) {
+            anim::SkeletonEventKey k;
+            Member(e, "time", k.time, ctx);
+            Member(e, "name", k.name, ctx);
+            Member(e, "int", k.intValue, ctx);
+            Member(e, "float", k.floatValue, ctx);
+            Member(e, "string", k.stringValue, ctx);
+            a.events.push_back(std::move(k));
+        });
+        data->animations.push_back(std::move(a));
+    });
+    return data;
+}
 }  // namespace
 
 void RegisterEngineTypes(ComponentRegistry& reg) {
@@ -392,6 +480,12 @@ void RegisterEngineTypes(ComponentRegistry& reg) {
             .Method("Play", [](anim::Animation& a, std::string name) { a.Play(name); })
             .Method("Stop", [](anim::Animation& a) { a.Stop(); });
     }
+    reg.Register<anim::SkeletonGraphic>("engine.anim.SkeletonGraphic")
+        .Custom("skeletonData", SkeletonDataSchema(),
+                [](anim::SkeletonGraphic& g, const Value& v, ApplyContext& ctx) { g.SetSkeletonData(SkeletonDataOf(v, ctx)); })
+        .Field("timeScale", &anim::SkeletonGraphic::timeScale)
+        .Field("startingAnimation", &anim::SkeletonGraphic::startingAnimation)
+        .Field("startingLoop", &anim::SkeletonGraphic::startingLoop);
     reg.Register<Renderer>("engine.Renderer").Field("shader", &Renderer::shader);
     reg.Register<audio::AudioSource>("engine.audio.AudioSource")
         .Setter<audio::AudioClipPtr>("clip", &audio::AudioSource::SetClip)
