@@ -39,6 +39,8 @@ std::string UsageText() {
            "  --exec FILE.lua         after the hand-over run FILE in the booted VM; exit 0 when it\n"
            "                          returns nothing or true, 1 (printing the error) when it raises\n"
            "                          or returns false\n"
+           "  --native-journal FILE   append every call to the native side to FILE (JSON lines)\n"
+           "  --native-script FILE    answers and messages of the desktop native side (JSON)\n"
            "  --quiet                 do not echo the log to stderr\n"
            "  --version               print the version and exit\n"
            "  --help                  print this text and exit\n"
@@ -166,6 +168,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(i, "--settings", o.settingsPath)) return r;
         } else if (is(a, "--exec")) {
             if (!value(i, "--exec", o.execFile)) return r;
+        } else if (is(a, "--native-journal")) {
+            if (!value(i, "--native-journal", o.nativeJournal)) return r;
+        } else if (is(a, "--native-script")) {
+            if (!value(i, "--native-script", o.nativeScript)) return r;
         } else {
             r.error = "unknown option \"" + a + "\" (see --help)";
             return r;

@@ -27,6 +27,9 @@ struct PlayerOptions {
     std::string deviceId;
     // --exec FILE.lua: run after the hand-over in the booted VM; its verdict is the exit code.
     std::string execFile;
+    // Desktop native side: --native-journal FILE (every native call, one JSON object a line) and
+    // --native-script FILE (its scripted answers and messages).
+    std::string nativeJournal, nativeScript;
 };
 
 struct ParseResult {

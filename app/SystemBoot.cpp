@@ -15,6 +15,7 @@
 #include "framework/Facade.h"
 #include "framework/PanelManager.h"
 #include "net/ServerNet.h"
+#include "platform/PlatformInstall.h"
 #include "shell/AppConst.h"
 #include "shell/DeploymentConfig.h"
 #include "shell/ScriptExec.h"
@@ -95,6 +96,8 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
     });
     InstallResources();
     InstallUpdate(e);
+    const std::string nativeError = platform::Install({o.nativeJournal, o.nativeScript});
+    if (!nativeError.empty()) return Refuse(e, "the desktop native side cannot start: " + nativeError);
     if (!o.quiet) update::AppView::SetTerminal(std::make_shared<update::TerminalProgress>(stdout));
 
     const std::string err = engine::content::RegisterSceneFile(e, content + "/scenes/" + kFirstScene + ".scene.json");

@@ -40,6 +40,10 @@ std::string AppConst::down_percent;
 bool AppConst::IsInHotupdateState = false;
 std::string AppConst::luaDir;
 std::string AppConst::bindingDir;
+std::string AppConst::payGatewayHost;
+std::string AppConst::payCaFile;
+std::string AppConst::appvestAppId;
+std::string AppConst::appvestAppKey;
 
 std::string AppConst::AppPrefix() { return AppName + "_"; }
 std::string AppConst::WebUrl() { return m_kUpdateURL_Primary + AppName + "/"; }
@@ -108,6 +112,10 @@ void AppConst::ResetToDefaults() {
     down_file.clear();
     down_percent.clear();
     IsInHotupdateState = false;
+    payGatewayHost.clear();
+    payCaFile.clear();
+    appvestAppId.clear();
+    appvestAppKey.clear();
     ComputeFolderValues();
 }
 

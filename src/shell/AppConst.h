@@ -55,6 +55,13 @@ public:
     static std::string luaDir;
     static std::string bindingDir;
 
+    // ---- service settings of the deployment: set by the configuration file only, invisible
+    // to scripts, never logged (they hold a merchant gateway and a protection-service key).
+    static std::string payGatewayHost;  // base address of the payment gateway, "https://host[:port]"
+    static std::string payCaFile;       // PEM roots trusted for the gateway; empty: the system store
+    static std::string appvestAppId;    // network-protection application id (32 hex digits)
+    static std::string appvestAppKey;   // network-protection application key (Base64)
+
     // ---- constants
     static constexpr bool ExampleMode = false;
     static constexpr int TimerInterval = 1;

@@ -37,6 +37,10 @@ const std::map<std::string, Target>& Targets() {
         {"CheckWebUrl", &AppConst::CheckWebUrl},
         {"m_kUpdateURL_Primary", &AppConst::m_kUpdateURL_Primary},
         {"hotfileUrl", &AppConst::hotfileUrl},
+        {"payGatewayHost", &AppConst::payGatewayHost},
+        {"payCaFile", &AppConst::payCaFile},
+        {"appvestAppId", &AppConst::appvestAppId},
+        {"appvestAppKey", &AppConst::appvestAppKey},
     };
     return kTargets;
 }
