@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CallApp.h"
+#include "platform/Base64.h"
 #include "platform/NativeRecorder.h"
 #include "platform/SDKManager.h"
 #include "platform/WebView.h"
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 5) {
         case 0: {
             std::string error;
-            const auto bytes = platform::CallApp::DecodeBase64(text, &error);
+            const auto bytes = platform::DecodeBase64(text, 1u << 20, &error);
             if (bytes && bytes->size() > text.size()) std::abort();
             if (!bytes && error.empty()) std::abort();
             break;

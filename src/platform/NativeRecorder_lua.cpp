@@ -22,8 +22,12 @@ NativeRecorder& Recorder() {
 platform::NativeValue FromScript(const std::optional<lua::ScriptValue>& v) {
     if (!v || v->IsNil()) return std::monostate{};
     if (const auto* b = std::get_if<bool>(&v->v)) return *b;
-    if (const auto* i = std::get_if<std::int64_t>(&v->v)) return static_cast<std::int32_t>(*i);
-    if (const auto* d = std::get_if<double>(&v->v)) return static_cast<std::int32_t>(*d);
+    auto whole = [](double d) -> platform::NativeValue {
+        if (!(d >= INT32_MIN && d <= INT32_MAX)) throw std::runtime_error("a number answer must fit 32 bits");
+        return static_cast<std::int32_t>(d);
+    };
+    if (const auto* i = std::get_if<std::int64_t>(&v->v)) return whole(static_cast<double>(*i));
+    if (const auto* d = std::get_if<double>(&v->v)) return whole(*d);
     return v->AsString();
 }
 }  // namespace

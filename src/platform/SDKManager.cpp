@@ -68,24 +68,6 @@ void SDKManager::GetWriteReadPermission() {
 void SDKManager::FBLoginSuccess(const std::string& result) { LoginResult(0, "FBLoginSuccess", result); }
 void SDKManager::LineLoginSuccess(const std::string& result) { LoginResult(1, "LineLoginSuccess", result); }
 
-std::vector<std::string> SDKManager::SplitFields(const std::string& result) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const auto bar = result.find('|', start);
-        fields.push_back(result.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) return fields;
-        start = bar + 1;
-    }
-}
-
-std::string SDKManager::DescribeLoginResult(const std::string& result) {
-    const auto fields = SplitFields(result);
-    std::string s = std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") + ", lengths ";
-    for (std::size_t i = 0; i < fields.size(); ++i) s += (i ? "," : "") + std::to_string(fields[i].size());
-    return s;
-}
-
 void SDKManager::LoginResult(int kind, const char* name, const std::string& result) {
     engine::Log().Error(std::string(name) + ": " + DescribeLoginResult(result));
     const auto fields = SplitFields(result);

@@ -89,6 +89,26 @@ TEST_F(SDKManagerTest, LoginRoundTripFromLuaThroughTheNativeSideToGameManager) {
     EXPECT_EQ(Calls(), "login:0:a:b");
 }
 
+TEST_F(SDKManagerTest, ScriptsScriptTheNativeSideThemselves) {
+    BootSystem();
+    ClearCalls();
+    EXPECT_EQ(Lua_(R"lua(
+        NativeRecorder.AnswerMessage("activity.LoginWithLine", "GameManager", "LineLoginSuccess", "u1|t1")
+        NativeRecorder.Answer("activity.GetSDKIP", "1.2.3.4-5", true)
+        sdk:LoginWithLine()
+        assert(sdk:GetServerIp(5) == "1.2.3.4-5" and sdk:GetServerIp(6) == "1.2.3.4-5")
+        assert(NativeRecorder.CallCount("activity.GetSDKIP") == 2)
+        local calls = NativeRecorder.Calls()
+        assert(calls[calls.Length - 1] == "activity.GetSDKIP(6)", calls[calls.Length - 1])
+        local ok, e = pcall(NativeRecorder.Answer, "a.b", 2^40)
+        assert(not ok and tostring(e):find("32 bits"), tostring(e))
+        ok, e = pcall(NativeRecorder.LoadScript, "/nonexistent.json")
+        return 'ok')lua"),
+              "ok");
+    eng->Step(1.0 / 60);
+    EXPECT_EQ(Calls(), "login:1:u1:t1");
+}
+
 TEST_F(SDKManagerTest, FailingNativeCallIsALuaErrorNamingTheCall) {
     NativeAnswer fail;
     fail.error = "no Facebook app";

@@ -43,6 +43,24 @@ TEST_F(AppConstTest, ConfigurationFileAppliesKnownSettings) {
     EXPECT_EQ(AppConst::AB_Offset, 0u);
 }
 
+TEST_F(AppConstTest, ServiceSettingsComeFromTheFileAndErrorsNeverQuoteThem) {
+    const auto r = DeploymentConfig::ApplyText(
+        R"({"AppConst":{"payGatewayHost":"https://gw.example:8443","payCaFile":"/etc/gw-ca.pem",
+            "appvestAppId":"0123456789abcdef0123456789abcdef","appvestAppKey":"S3CRET+key/=="}})",
+        "deploy.json");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(AppConst::payGatewayHost, "https://gw.example:8443");
+    EXPECT_EQ(AppConst::payCaFile, "/etc/gw-ca.pem");
+    EXPECT_EQ(AppConst::appvestAppId, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(AppConst::appvestAppKey, "S3CRET+key/==");
+    const auto bad = DeploymentConfig::ApplyText(R"({"AppConst":{"appvestAppKey":12345}})", "deploy.json");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error.find("12345"), std::string::npos) << bad.error;
+    EXPECT_EQ(AppConst::appvestAppKey, "S3CRET+key/==");
+    AppConst::ResetToDefaults();
+    EXPECT_TRUE(AppConst::payGatewayHost.empty() && AppConst::appvestAppKey.empty());
+}
+
 TEST_F(AppConstTest, TopLevelSettingsApplyBesideThePlayersKeys) {
     const auto r = DeploymentConfig::ApplyText(
         R"({"platform":"Android","hotfileUrl":"http://127.0.0.1:1/HotUrl.json","UpdateMode":false,

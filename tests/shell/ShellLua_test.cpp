@@ -51,6 +51,15 @@ TEST_F(ShellLuaTest, AppConstFieldsAndReadOnlyValues) {
     EXPECT_EQ(Util::GetString("cur_language_hot_folder"), "en");
 }
 
+TEST_F(ShellLuaTest, ServiceSettingsAreInvisibleToScripts) {
+    AppConst::payGatewayHost = "https://gw.example";
+    AppConst::appvestAppKey = "key";
+    Check(R"(
+        local C = AppFramework.AppConst
+        return C.payGatewayHost == nil and C.payCaFile == nil and C.appvestAppId == nil and C.appvestAppKey == nil
+    )");
+}
+
 TEST_F(ShellLuaTest, UtilSettingsDigestsPathsAndSearchLists) {
     Check(R"(
         local U = AppFramework.Util
