@@ -3,7 +3,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -57,6 +59,17 @@ void LinkSocket::AdoptConnection(std::unique_ptr<TcpStream> stream, ServerNet* d
         mSocket = std::move(stream);
     }
     StartReceiveThread(idx);
+}
+
+void LinkSocket::StartWithoutThread(std::unique_ptr<TcpStream> stream) {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    mSocket = std::move(stream);
+}
+
+void LinkSocket::RunHere(int idx) {
+    auto loop = std::make_shared<SocketThread>(shared_from_this(), demo, idx);
+    st = loop;
+    loop->run();
 }
 
 void LinkSocket::StartReceiveThread(int idx) {
@@ -153,43 +166,79 @@ void SocketThread::Fail(const char* code) {
     close(idx);
 }
 
+namespace {
+
+// Reads the stream in large chunks and hands out packet bytes from them: one recv for many
+// small packets instead of two per packet.
+class StreamReader {
+public:
+    explicit StreamReader(TcpStream& s) : s_(s) {}
+    // Makes at least n bytes available at Data(); false when the stream ended first.
+    bool Fill(std::size_t n) {
+        if (end_ - begin_ >= n) return true;
+        if (begin_ > 0) {
+            std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        while (end_ < n) {
+            const std::ptrdiff_t r = s_.Read(buf_.data() + end_, buf_.size() - end_);
+            if (r <= 0) return false;
+            end_ += static_cast<std::size_t>(r);
+        }
+        return true;
+    }
+    const std::uint8_t* Data() const { return buf_.data() + begin_; }
+    std::size_t Available() const { return end_ - begin_; }
+    void Consume(std::size_t n) { begin_ += n; }
+
+private:
+    TcpStream& s_;
+    // Room for several packets; never less than one whole packet.
+    std::array<std::uint8_t, 8 * SOCKET_BUFFER> buf_{};
+    std::size_t begin_ = 0, end_ = 0;
+};
+
+}  // namespace
+
 void SocketThread::run() {
     const std::shared_ptr<TcpStream> stream = socket->Stream();
     if (!stream) return;
-    // The assembly buffer holds one whole packet (at most SOCKET_BUFFER bytes).
-    std::array<std::uint8_t, SOCKET_BUFFER> packet{};
+    auto reader = std::make_unique<StreamReader>(*stream);
     while (isRun.load()) {
-        if (stream->ReadFull(packet.data(), kInfoSize) != kInfoSize) return Fail("_95003");
+        if (!reader->Fill(kInfoSize)) return Fail("_95003");
         SignOfLife(idx);
-        const CMD_Info info = ReadCmdInfo({packet.data(), kInfoSize});
+        const CMD_Info info = ReadCmdInfo({reader->Data(), kInfoSize});
         if (info.wPacketSize < kHeadSize || info.wPacketSize > SOCKET_BUFFER) {
             engine::Log().Error("SocketThread: link " + std::to_string(idx) + " received a packet size of " +
                                 std::to_string(info.wPacketSize) + " (outside 12..8192)");
             return Fail("_95004");
         }
-        const std::size_t rest = info.wPacketSize - kInfoSize;
-        std::size_t got = 0;
-        for (int reads = 0; got < rest; ++reads) {
-            const std::ptrdiff_t n = stream->Read(packet.data() + kInfoSize + got, rest - got);
-            if (n <= 0) return Fail("_95004");
-            got += static_cast<std::size_t>(n);
-            if (reads > 0 && got < rest) engine::Log().Info("消息大小读取不对，继续读取中...");
+        // The rest of the packet; after each further read of it that still leaves bytes missing,
+        // say so. Body bytes that came with the head count as its first read.
+        int bodyReads = reader->Available() > kInfoSize ? 1 : 0;
+        while (reader->Available() < info.wPacketSize) {
+            if (!reader->Fill(reader->Available() + 1)) return Fail("_95004");
+            if (++bodyReads > 1 && reader->Available() < info.wPacketSize)
+                engine::Log().Info("消息大小读取不对，继续读取中...");
         }
         DecodedPacket decoded;
         try {
+            const std::span<const std::uint8_t> packet(reader->Data(), info.wPacketSize);
             // The receive key is the one the first send chose; the first decode takes the send
             // lock so that choice is seen here (the server answers only after that packet).
             if (!socket->firstRecvDone_) {
                 std::lock_guard<std::mutex> lock(socket->sendMutex_);
-                decoded = DecodePacket(socket->m_Encrypt, {packet.data(), info.wPacketSize});
+                decoded = DecodePacket(socket->m_Encrypt, packet);
                 socket->firstRecvDone_ = true;
             } else {
-                decoded = DecodePacket(socket->m_Encrypt, {packet.data(), info.wPacketSize});
+                decoded = DecodePacket(socket->m_Encrypt, packet);
             }
         } catch (const WireError& e) {
             engine::Log().Error("SocketThread: link " + std::to_string(idx) + ": " + e.what());
             return Fail("_95004");
         }
+        reader->Consume(info.wPacketSize);
         if (!decoded.checkCodeOk) {
             // The cipher is out of step from here on: nothing later on this link can be trusted.
             engine::Log().Error("SocketThread: link " + std::to_string(idx) + " received a packet whose check code does not match");

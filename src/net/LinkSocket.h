@@ -53,6 +53,10 @@ public:
 
     // Test and tool use: connect over an already connected descriptor.
     void AdoptConnection(std::unique_ptr<TcpStream> stream, ServerNet* demo, int idx);
+    // Fuzzing and benchmarks: take the stream and run the receive loop on the calling thread
+    // until the link closes. Call Start to take the stream, Send as usual, then RunHere.
+    void StartWithoutThread(std::unique_ptr<TcpStream> stream);
+    void RunHere(int idx);
 
     std::string ThreadName = "servername";
     ServerNet* demo = nullptr;
