@@ -23,6 +23,8 @@
 #include "shell/ShellEnv.h"
 #include "shell/ShellResources.h"
 #include "shell/ShellUpdate.h"
+#include "script/NetworkManager.h"
+#include "shell/BootHooks.h"
 #include "ui/UiComponents.h"
 #include "update/AppView.h"
 #include "update/LoadingTipsRoll.h"
@@ -98,6 +100,7 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
     InstallUpdate(e);
     const std::string nativeError = platform::Install({o.nativeJournal, o.nativeScript});
     if (!nativeError.empty()) return Refuse(e, "the desktop native side cannot start: " + nativeError);
+    BootHooks::UseManager<Manager::NetworkManager>("NetworkManager");
     if (!o.quiet) update::AppView::SetTerminal(std::make_shared<update::TerminalProgress>(stdout));
 
     const std::string err = engine::content::RegisterSceneFile(e, content + "/scenes/" + kFirstScene + ".scene.json");

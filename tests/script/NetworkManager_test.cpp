@@ -1,0 +1,277 @@
+// labels: threads
+// The network manager's script socket against real loopback peers (tests/net/support/LinkPeer)
+// with the real engine, facade, Lua manager and bindings: connect events, split and coalesced
+// packets, keep-alive probes reaching the scripts, the size limits, per-client disconnect
+// reports, a refused connect, reconnects with a fresh key, a handler that sends from inside its
+// event, and GetData.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "../net/support/LinkPeer.h"
+#include "engine/core/Engine.h"
+#include "engine/log/LogStream.h"
+#include "framework/Facade.h"
+#include "framework/LuaManager.h"
+#include "lua/LuaHost.h"
+#include "net/ByteBuffer.h"
+#include "script/NetworkManager.h"
+#include "shell/StartUpCommand.h"
+
+using namespace std::chrono_literals;
+using AppFramework::Facade;
+using AppFramework::Manager::LuaManager;
+using AppFramework::Manager::NetworkManager;
+using testpeer::LinkPeer;
+
+namespace {
+
+std::string ScriptsDir() {
+    const char* src = std::getenv("QB_SOURCE_DIR");
+    return std::string(src ? src : ".") + "/tests/script/netscripts";
+}
+
+std::vector<std::uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+class NetworkManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testpeer::DevCipher();
+        root = std::filesystem::temp_directory_path() / ("qb_netmgr_" + std::to_string(::getpid()));
+        engine::EngineOptions opt;
+        opt.clock = std::make_shared<engine::VirtualClock>();
+        opt.settingsPath = ":memory:";
+        opt.application.persistentDataPath = (root / "p").string();
+        opt.application.dataPath = (root / "d").string();
+        opt.application.temporaryCachePath = (root / "c").string();
+        eng = std::make_unique<engine::Engine>(opt);
+        Facade::Instance().ResetForTests();
+        Facade::Instance().Managers().BindEngine(eng.get());
+        Facade::Instance().RegisterCommand<AppFramework::SocketCommand>("DispatchMessage");
+        eng->CreateObject("GameManager");
+        lua = Facade::Instance().Managers().AddManager<LuaManager>("LuaManager");
+        LuaManager::SetConfigProvider([] {
+            AppFramework::LuaManagerConfig c;
+            c.debugMode = true;
+            c.resolveFile = [](const std::string& file) { return ScriptsDir() + "/" + file; };
+            return c;
+        });
+        lua->InitStart();
+        nm = Facade::Instance().Managers().AddManager<NetworkManager>("NetworkManager");
+        ASSERT_NE(nm, nullptr);
+        logId = engine::Log().AddThreadedListener([this](const std::string& m, const std::string&, engine::LogType) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            log.push_back(m);
+        });
+    }
+    void TearDown() override {
+        engine::Log().RemoveListener(logId);
+        LuaManager::SetConfigProvider({});
+        eng.reset();
+        Facade::Instance().ResetForTests();
+        NetworkManager::DispatchEvents();  // nothing left for the next test
+        std::filesystem::remove_all(root);
+    }
+    // Steps frames until the scripts saw `n` events (real sockets: bounded polling).
+    std::string Events(std::size_t n) {
+        std::string all;
+        std::size_t seen = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (seen < n && std::chrono::steady_clock::now() < deadline) {
+            eng->Step(0.02);
+            std::vector<lua::ScriptValue> out;
+            lua->Host()->Run("return take()", "=take", &out);
+            const std::string got = out.empty() ? "" : out[0].AsString();
+            if (!got.empty()) {
+                all += (all.empty() ? "" : " | ") + got;
+                seen = static_cast<std::size_t>(std::count(all.begin(), all.end(), '|')) + 1;
+            }
+            if (seen < n) std::this_thread::sleep_for(1ms);
+        }
+        return all;
+    }
+    // Steps a few frames and returns whatever the scripts saw (expected: nothing).
+    std::string Quiet() {
+        std::string all;
+        for (int i = 0; i < 5; ++i) {
+            eng->Step(0.02);
+            std::vector<lua::ScriptValue> out;
+            lua->Host()->Run("return take()", "=take", &out);
+            if (!out.empty()) all += out[0].AsString();
+            std::this_thread::sleep_for(5ms);
+        }
+        return all;
+    }
+    void Connect(LinkPeer& peer, std::uint16_t id) {
+        nm->SendConnect("127.0.0.1", peer.Port(), id);
+        ASSERT_TRUE(peer.Accept());
+        ASSERT_EQ(Events(1), "-101:" + std::to_string(id));
+        Send(id, 9, 1, "hi");
+        ASSERT_TRUE(peer.Receive());  // the first packet, with the key
+    }
+    void Send(std::uint16_t id, std::uint16_t m, std::uint16_t s, const std::string& body) {
+        net::Package p(m, s, std::make_shared<net::ByteBuffer>(Text(body)), static_cast<std::uint32_t>(body.size()), id);
+        nm->SendMessage(p);
+    }
+    bool Logged(const std::string& part) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+
+    std::filesystem::path root;
+    std::unique_ptr<engine::Engine> eng;
+    LuaManager* lua = nullptr;
+    NetworkManager* nm = nullptr;
+    engine::LogStream::ListenerId logId{};
+    std::mutex logMutex;
+    std::vector<std::string> log;
+};
+
+TEST_F(NetworkManagerTest, CommandsArriveInOrderWholeAndKeepAliveReachesTheScripts) {
+    LinkPeer peer;
+    Connect(peer, 1);
+    auto a = peer.Packet(30, 1, Text("alpha"));
+    auto b = peer.Packet(30, 2, std::vector<std::uint8_t>(3000, 'z'));  // compressed
+    a.insert(a.end(), b.begin(), b.end());
+    ASSERT_TRUE(peer.SendBytes(a));  // two in one write
+    auto split = peer.Packet(30, 3, Text("gamma-split"));
+    for (auto [from, to] : {std::pair<std::size_t, std::size_t>{0, 5}, {5, 14}, {14, split.size()}}) {
+        ASSERT_TRUE(peer.SendBytes({split.data() + from, to - from}));
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(peer.Send(0, 1));  // not answered by the script socket
+    EXPECT_EQ(Events(4), "-104:30/1:5:alpha | -104:30/2:3000:zzzzzzzz | -104:30/3:11:gamma-sp | -104:0/1:0:");
+    EXPECT_FALSE(peer.Receive(100ms).has_value());
+    EXPECT_FALSE(nm->IsDisconnect(1));
+}
+
+TEST_F(NetworkManagerTest, AHandlerMaySendFromInsideItsEvent) {
+    LinkPeer peer;
+    Connect(peer, 3);
+    ASSERT_TRUE(peer.Send(40, 77, Text("echo me")));
+    EXPECT_EQ(Events(1), "-104:40/77:7:echo me");
+    auto back = peer.Receive();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->head.CommandInfo.wSubCmdID, 78);
+    EXPECT_EQ(std::string(back->payload.begin(), back->payload.end()), "echo me");
+}
+
+struct SizeCase {
+    const char* name;
+    std::uint16_t size;
+    const char* expected;
+};
+
+TEST_F(NetworkManagerTest, PacketSizeLimits) {
+    const SizeCase cases[] = {
+        {"zero", 0, "-103:1:packet size 0 is below 12"},
+        {"eleven", 11, "-103:1:packet size 11 is below 12"},
+        {"4097", 4097, "-103:1:解密错误"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkPeer peer;
+        Connect(peer, 1);
+        std::vector<std::uint8_t> head(8, 0);
+        head[2] = static_cast<std::uint8_t>(c.size);
+        head[3] = static_cast<std::uint8_t>(c.size >> 8);
+        ASSERT_TRUE(peer.SendBytes(head));
+        EXPECT_EQ(Events(1), c.expected);
+        EXPECT_TRUE(nm->IsDisconnect(1));
+        EXPECT_EQ(nm->ClientCount(), 0u);
+    }
+    // 4096 bytes exactly are delivered.
+    LinkPeer peer;
+    Connect(peer, 1);
+    ASSERT_TRUE(peer.SendBytes(peer.RawPayloadPacket(50, 1, std::vector<std::uint8_t>(4096 - 12, 'q'), false)));
+    EXPECT_EQ(Events(1), "-104:50/1:4084:qqqqqqqq");
+}
+
+TEST_F(NetworkManagerTest, EachClientReportsItsOwnDisconnect) {
+    LinkPeer p1, p2;
+    Connect(p1, 1);
+    Connect(p2, 2);
+    p1.CloseConnection();
+    const std::string first = Events(1);
+    EXPECT_EQ(first.rfind("-103:1:", 0), 0u) << first;
+    EXPECT_TRUE(nm->IsDisconnect(1));
+    EXPECT_FALSE(nm->IsDisconnect(2));
+    // With one process-wide flag this second failure would go unreported and client 2 would
+    // stay in the map.
+    p2.CloseConnection();
+    const std::string second = Events(1);
+    EXPECT_EQ(second.rfind("-103:2:", 0), 0u) << second;
+    EXPECT_EQ(nm->ClientCount(), 0u);
+    EXPECT_TRUE(Logged("Connection was closed by the server:>"));
+}
+
+TEST_F(NetworkManagerTest, RefusedConnectOfANewClientIsSilentAndReconnectsStartAfresh) {
+    int port = 0;
+    {
+        LinkPeer gone;
+        port = gone.Port();
+    }
+    nm->SendConnect("127.0.0.1", port, 5);
+    nm->SyncIoForTests();
+    for (int i = 0; i < 200 && nm->getSocketClient(5)->isConnecting(); ++i) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);  // the refusal completes on the I/O thread
+    EXPECT_EQ(Quiet(), "");
+    EXPECT_TRUE(nm->IsDisconnect(5));
+    EXPECT_EQ(nm->ClientCount(), 1u);  // stays, unconnected
+
+    LinkPeer peer;
+    Connect(peer, 5);  // the same client object connects: its first packet carries a key
+    EXPECT_EQ(peer.LastWireSize(), 12u + 4u + 2u);
+    const auto key = peer.ClientKey();
+    nm->SendConnect("127.0.0.1", peer.Port(), 5);  // again on a live client: a fresh connection
+    ASSERT_TRUE(peer.Accept());
+    EXPECT_EQ(Events(1), "-101:5");
+    Send(5, 9, 1, "hi");
+    ASSERT_TRUE(peer.Receive());
+    EXPECT_EQ(peer.LastWireSize(), 12u + 4u + 2u);
+    EXPECT_NE(peer.ClientKey(), key);
+}
+
+TEST_F(NetworkManagerTest, SendingOnAnUnconnectedClientReports) {
+    LinkPeer peer;
+    Connect(peer, 1);
+    nm->getSocketClient(1)->Close();  // connected before, closed now: the report is silent
+    Send(1, 1, 1, "x");
+    EXPECT_TRUE(Logged("client.connected----->>false"));
+    Send(99, 1, 1, "x");  // no such client: nothing
+    EXPECT_EQ(Quiet(), "");
+}
+
+TEST_F(NetworkManagerTest, DataErrorWhenMoreThanTheBufferWaits) {
+    auto client = nm->getSocketClient(8);
+    client->MarkLoggedInForTests();
+    std::vector<std::uint8_t> partial{1, 0, 0x00, 0x10, 0, 0, 0, 0, 9, 9};  // a 4096-byte packet begins
+    client->OnReceived(partial.data(), partial.size());
+    std::vector<std::uint8_t> flood(32768 - partial.size() + 1, 0);
+    client->OnReceived(flood.data(), flood.size());
+    EXPECT_EQ(Events(1), "-103:8:数据错误");
+}
+
+TEST_F(NetworkManagerTest, GetDataReadsByCodeAndLogsTextsByLengthOnly) {
+    net::ByteBuffer b;
+    b.WriteShort(4);
+    b.WriteBytes(2, "pw");
+    net::ByteBuffer in(b.ToBytes());
+    const auto out = NetworkManager::GetData({lua::ScriptValue(2), lua::ScriptValue("3"), lua::ScriptValue("x"), lua::ScriptValue(0)}, in);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0], "4");
+    EXPECT_EQ(out[1], "pw");
+    EXPECT_EQ(out[2], "null");
+    EXPECT_EQ(out[3], "null");
+    EXPECT_TRUE(Logged("data.leng==4"));
+    EXPECT_TRUE(Logged("num==2    s[0]===4"));
+    EXPECT_TRUE(Logged("<text of 2 bytes>"));
+    EXPECT_FALSE(Logged("===pw"));
+    EXPECT_EQ(NetworkManager::GetMd5String("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(NetworkManager::GetMd5String(""), "");
+}
+
+}  // namespace
