@@ -1,6 +1,7 @@
 -- Logic/Network: the script network layer's entry points that the system calls, and the sample
 -- lobby over the game-server links: a version check with the gateway on link 0, then the hall
--- on link 1 (logon, the user record, the room list) until the hall orders the link closed.
+-- on link 1 (logon, the user record, the room list) until the hall orders the link closed; and
+-- a script socket (network manager) to the same server that exchanges one message.
 -- Every received command and socket event is logged so a boot log shows the calls.
 Network = Network or {}
 
@@ -14,6 +15,7 @@ local function args(...)
 end
 
 local GATEWAY, HALL = 0, 1
+local SCRIPT_SOCKET = 1  -- connection id of the lobby's script socket
 
 -- The lobby runs when the configuration gave the link manager both addresses.
 local function lobbyConfigured()
@@ -22,9 +24,33 @@ end
 
 local function plaza() return Wire.const.CMD_Plaza end
 
+-- The script socket: the lobby's own connection to the hall's address through the network
+-- manager; it sends one message and prints what comes back.
+local function openScriptSocket()
+  local nm = AppFramework.Manager.NetworkManager.instance
+  if nm == nil then return end
+  local hall = ServerNet.ServerIPs(HALL)  -- {host, port}, counted from 0
+  print("[lua] script socket: connecting (id " .. SCRIPT_SOCKET .. ")")
+  nm:SendConnect(hall[0], tonumber(hall[1]), SCRIPT_SOCKET)
+end
+
+local function onScriptSocket(key, pkg)
+  local nm = AppFramework.Manager.NetworkManager.instance
+  if key == -101 then
+    local text = "hello over the script socket"
+    print("[lua] script socket: connected; sending \"" .. text .. "\"")
+    nm:SendMessage(Package.New(100, 1, ByteBuffer.New(text), #text, pkg.socketID))
+  elseif key == -104 then
+    print(string.format("[lua] script socket: received %d/%d \"%s\"", pkg.wMainCmdID, pkg.wSubCmdID, pkg.buffer:ToBytes()))
+  elseif key == -102 or key == -103 then
+    print("[lua] script socket: closed (" .. pkg.buffer:ReadString() .. ")")
+  end
+end
+
 function Network.Start(...)
   print("[lua] Network.Start(" .. args(...) .. ")")
   if not lobbyConfigured() then return end
+  openScriptSocket()
   print("[lua] lobby: version check with the gateway on link 0")
   local C = plaza()
   ServerNet.SendMessg(C.MDM_3D_LOGIN, C.SUB_3D_CS_VERSION,
@@ -70,6 +96,7 @@ end
 function Network.OnSocket(main, sub, buffer, size, idx)
   if idx == nil then
     print("[lua] Network.OnSocket(" .. args(main, sub) .. ")")
+    onScriptSocket(main, sub)
     return
   end
   print(string.format("[lua] Network.OnSocket(%d, %d, %d bytes, link %d)", main, sub, size, idx))
