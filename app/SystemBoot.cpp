@@ -25,6 +25,7 @@
 #include "shell/ShellUpdate.h"
 #include "script/NetworkManager.h"
 #include "shell/BootHooks.h"
+#include "shell/Util.h"
 #include "ui/UiComponents.h"
 #include "update/AppView.h"
 #include "update/LoadingTipsRoll.h"
@@ -101,6 +102,7 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
     const std::string nativeError = platform::Install({o.nativeJournal, o.nativeScript});
     if (!nativeError.empty()) return Refuse(e, "the desktop native side cannot start: " + nativeError);
     BootHooks::UseManager<Manager::NetworkManager>("NetworkManager");
+    Manager::NetworkManager::SetDataPathProvider([] { return Util::DataPath(); });
     if (!o.quiet) update::AppView::SetTerminal(std::make_shared<update::TerminalProgress>(stdout));
 
     const std::string err = engine::content::RegisterSceneFile(e, content + "/scenes/" + kFirstScene + ".scene.json");

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "engine/fs/Md5.h"
+#include "engine/http/HttpClient.h"
 #include "engine/log/LogStream.h"
 #include "framework/Facade.h"
 #include "net/ByteBuffer.h"
@@ -50,6 +51,9 @@ void NetworkManager::Awake() {
 }
 
 void NetworkManager::Shutdown() {
+    transfers_.clear();
+    DownWWW.reset();
+    http_.reset();
     std::map<std::uint16_t, std::shared_ptr<SocketClient>> clients;
     {
         std::lock_guard<std::mutex> lock(mapMutex_);
@@ -228,7 +232,14 @@ void NetworkManager::DispatchEvents() {
     }
 }
 
-void NetworkManager::Update() { DispatchEvents(); }
+void NetworkManager::Update() {
+    DispatchEvents();
+    if (downDonePending_) {
+        downDonePending_ = false;
+        DownWWW.reset();
+        DownLuaMethod.Call({lua::ScriptValue(101), lua::ScriptValue(" ")});
+    }
+}
 
 void NetworkManager::OnInit() { ScriptDispatch::CallMethod("Network", "Start"); }
 void NetworkManager::Unload() { ScriptDispatch::CallMethod("Network", "Unload"); }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,10 @@
 
 namespace net {
 class Encrypt;
+}
+namespace engine::http {
+class HttpClient;
+class HttpRequest;
 }
 
 namespace AppFramework::Manager {
@@ -71,6 +76,29 @@ public:
     // Sends every queued event as "DispatchMessage" (what Update does).
     static void DispatchEvents();
 
+    // ---- HTTP transfers (main thread; every hook is called on the main thread, only when set)
+    lua::LuaFunction DownloadProgressChanged;  // (bytes received, total to receive)
+    lua::LuaFunction DownloadFileCompleted;    // (succeeded, cancelled)
+    lua::LuaFunction DownloadDataCompleted;    // (bytes)
+    lua::LuaFunction UploadProgressChanged;    // (received, sent, total to receive, total to send)
+    lua::LuaFunction UploadFileCompleted;      // (response text)
+    lua::LuaFunction DownLuaMethod;            // the asset download's (code, text) hook
+    // Ceiling of a response body kept in memory; a longer one fails its transfer.
+    static std::size_t MaxHttpBodyBytes;
+    // Where relative upload paths start (the application's data path); set by the boot.
+    static void SetDataPathProvider(std::function<std::string()> provider);
+
+    void DownloadFileAsync(const std::string& SeverUrl, const std::string& imageUrl);
+    bool UploadFileAsync(const std::string& SeverUrl, const std::string& imageUrl);
+    bool UploadDataAsync(const std::string& SeverUrl, std::vector<std::uint8_t> bytes);
+    bool UpLoadHeaderFile(const std::string& SeverUrl, const std::string& imageUrl);
+    // DownType 0 or 2: the body as it came; 1: the image re-encoded as PNG. The hook gets
+    // (102, error) on failure, (101, " ") one frame after the file was written.
+    void OnDownAsset(const std::string& webUrl, const std::string& localUrl, lua::LuaFunction luaMethod, int DownType);
+    void DownFile();
+    void ExitDown();
+    bool Downloading() const { return DownWWW != nullptr; }
+
     // ---- script calls
     void OnInit();
     void Unload();
@@ -85,6 +113,13 @@ public:
 private:
     void Remove(std::uint16_t socketID, const SocketClient* which);
     void Shutdown();
+    engine::http::HttpClient& Http();
+    void HookUpload(engine::http::HttpRequest& r);
+
+    std::unique_ptr<engine::http::HttpClient> http_;
+    std::vector<std::shared_ptr<engine::http::HttpRequest>> transfers_;  // running script transfers
+    std::shared_ptr<engine::http::HttpRequest> DownWWW;
+    bool downDonePending_ = false;  // (101, " ") goes out at the next frame
 
     asio::io_context io_;
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;

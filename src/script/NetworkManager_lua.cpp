@@ -22,6 +22,20 @@ QB_LUA_BINDING(NetworkManager) {
                 [](NetworkManager&, const std::vector<lua::ScriptValue>& data, net::ByteBuffer& buffer) {
                     return NetworkManager::GetData(data, buffer);
                 })
+        .Field("DownloadProgressChanged", &NetworkManager::DownloadProgressChanged)
+        .Field("DownloadFileCompleted", &NetworkManager::DownloadFileCompleted)
+        .Field("DownloadDataCompleted", &NetworkManager::DownloadDataCompleted)
+        .Field("UploadProgressChanged", &NetworkManager::UploadProgressChanged)
+        .Field("UploadFileCompleted", &NetworkManager::UploadFileCompleted)
+        .Method("DownloadFileAsync", &NetworkManager::DownloadFileAsync)
+        .Method("UploadFileAsync", &NetworkManager::UploadFileAsync)
+        .Method("UploadDataAsync", [](NetworkManager& m, const std::string& url, lua::Bytes bytes) {
+            return m.UploadDataAsync(url, std::move(bytes));
+        })
+        .Method("UpLoadHeaderFile", &NetworkManager::UpLoadHeaderFile)
+        .Method("OnDownAsset", &NetworkManager::OnDownAsset)
+        .Method("DownFile", lua::Select<void()>(&NetworkManager::DownFile))
+        .Method("ExitDown", &NetworkManager::ExitDown)
         .Method("OnInit", &NetworkManager::OnInit)
         .Method("Unload", &NetworkManager::Unload)
         // Placeholders of platform services this build has no use for.

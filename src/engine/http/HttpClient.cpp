@@ -88,6 +88,7 @@ struct HttpClient::Transfer {
     std::FILE* file = nullptr;  // download target (the ".download" file)
     std::string partPath;
     std::vector<std::uint8_t> body;
+    bool bodyTooLarge = false;
     std::string setupError;
     char errbuf[CURL_ERROR_SIZE] = {0};
 
@@ -101,6 +102,11 @@ struct HttpClient::Transfer {
 
 size_t HttpClient::WriteToBody(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    const std::size_t limit = t->plan->opt.maxBodyBytes;
+    if (limit > 0 && t->body.size() + size * n > limit) {
+        t->bodyTooLarge = true;
+        return 0;  // curl ends the transfer with a write error
+    }
     t->body.insert(t->body.end(), data, data + size * n);
     return size * n;
 }
@@ -327,7 +333,9 @@ HttpClient::Outcome HttpClient::Finish(Transfer& t, int curlCode) {
         curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &r.newConnections);
         char* ct = nullptr;
         if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) r.contentType = ct;
-        if (rc == CURLE_ABORTED_BY_CALLBACK && t.cancel->load()) {
+        if (t.bodyTooLarge) {
+            r.error = "response body larger than " + std::to_string(t.plan->opt.maxBodyBytes) + " bytes";
+        } else if (rc == CURLE_ABORTED_BY_CALLBACK && t.cancel->load()) {
             r.cancelled = true;
             r.error = "cancelled";
         } else if (rc != CURLE_OK) {

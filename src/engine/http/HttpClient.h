@@ -52,6 +52,9 @@ struct RequestOptions {
     long timeoutMs = -1;               // -1: the client's default; 0: none
     long stallSeconds = -1;            // -1: the client's stall limit; 0: none
     std::vector<std::string> headers;  // "Name: value"
+    // Bodies kept in memory (not DownloadToFile): a response longer than this fails the
+    // transfer with the error "response body larger than N bytes". 0: no limit.
+    std::size_t maxBodyBytes = 0;
 };
 
 // Result of SendBlocking.
