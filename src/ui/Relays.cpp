@@ -41,7 +41,8 @@ void LanguageComponent::SetLanguage() {
     if (!label || lanStr.empty()) return;
     engine::Handle<engine::ui::Text> keep(label);
     auto r = AppFramework::ScriptDispatch::CallMethod("Languange", "GetLanguage", {lanStr});
-    if (r && !r->empty() && keep) keep->SetText((*r)[0].AsString());
+    // No result, or nil first: the label keeps its text.
+    if (r && !r->empty() && !(*r)[0].IsNil() && keep) keep->SetText((*r)[0].AsString());
 }
 
 void UIOperate::Show() {
