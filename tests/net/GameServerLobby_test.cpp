@@ -5,6 +5,7 @@
 // scenario reader's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -60,6 +61,8 @@ TEST(GameServerLobby, PlaysTheSampleLobbyToTheLinkManager) {
         std::this_thread::sleep_for(1ms);
     }
     ASSERT_EQ(got.size(), 3u);
+    // The two links answer independently: only the order within one link is fixed.
+    std::stable_sort(got.begin(), got.end(), [](const net::RequestData& a, const net::RequestData& b) { return a.idx < b.idx; });
     EXPECT_EQ(ServerNet::ExceptionInfoCode(), "1_95005");
     EXPECT_EQ(got[0].idx, 0);
     EXPECT_EQ(got[1].wSubCmdID, 6);
