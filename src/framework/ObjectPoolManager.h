@@ -42,7 +42,7 @@ public:
                                 ">.Get: the pool is empty (release an element before getting one)");
             return nullptr;
         }
-        auto e = stack_.top();
+        auto e = std::move(stack_.top());
         stack_.pop();
         if (onGet_) onGet_(*e);
         return e;
@@ -58,7 +58,7 @@ public:
     int countActive() const { return countAll - countInactive(); }
 
 private:
-    std::stack<std::shared_ptr<T>> stack_;
+    std::stack<std::shared_ptr<T>, std::vector<std::shared_ptr<T>>> stack_;
     Action onGet_, onRelease_;
 };
 

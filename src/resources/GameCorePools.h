@@ -31,7 +31,7 @@ public:
             e = std::make_shared<T>();
             ++countAll;
         } else {
-            e = m_Stack.top();
+            e = std::move(m_Stack.top());
             m_Stack.pop();
         }
         if (m_ActionOnGet) m_ActionOnGet(*e);
@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    std::stack<std::shared_ptr<T>> m_Stack;
+    std::stack<std::shared_ptr<T>, std::vector<std::shared_ptr<T>>> m_Stack;
     Action m_ActionOnGet, m_ActionOnRelease;
 };
 

@@ -46,8 +46,13 @@ struct Running {
 struct Opening {
     std::set<std::string>& set;
     std::string name;
+    bool on = true;
     Opening(std::set<std::string>& s, std::string n) : set(s), name(std::move(n)) { set.insert(name); }
-    ~Opening() { set.erase(name); }
+    ~Opening() { Done(); }
+    void Done() {
+        if (on) set.erase(name);
+        on = false;
+    }
 };
 
 }  // namespace
@@ -225,7 +230,8 @@ engine::FrameTask ResourceManager::OnLoadAssetBundle(std::string bundle, AssetKi
         const auto deps = m_BundleManifest->GetAllDependencies(bundle);
         if (!deps.empty()) {
             m_Dependencies[bundle] = deps;
-            const auto& requests = batch ? m_LoadRequests_ : m_LoadRequests;
+            // A dependency neither open nor being opened is opened here, also when requests
+            // for it are queued or registered in a batch: those only open it once served.
             for (const auto& d : deps) {
                 if (auto it = m_LoadedAssetBundles.find(d); it != m_LoadedAssetBundles.end()) {
                     // Opened for another bundle, whose own list already holds every indirect
@@ -236,7 +242,7 @@ engine::FrameTask ResourceManager::OnLoadAssetBundle(std::string bundle, AssetKi
                     const auto back = m_BundleManifest->GetAllDependencies(d);
                     if (std::find(back.begin(), back.end(), bundle) == back.end())
                         co_await WaitForOpen(d);
-                } else if (!requests.count(d)) {
+                } else {
                     co_await OnLoadAssetBundle(d, kind, batch, true);
                 }
             }
@@ -246,10 +252,17 @@ engine::FrameTask ResourceManager::OnLoadAssetBundle(std::string bundle, AssetKi
 
     auto op = Loader().LoadFromFileAsync(path, offset, bundle);
     co_await engine::AsyncOperationPtr(op);
+    mark.Done();
     if (op->Bundle()) {
         m_LoadedAssetBundles[bundle] = AssetBundleInfo{op->Bundle(), 0};
-    } else {
-        engine::Log().Error("ResourceManager: cannot open bundle '" + bundle + "': " + op->Error());
+        co_return;
+    }
+    engine::Log().Error("ResourceManager: cannot open bundle '" + bundle + "': " + op->Error());
+    // Nothing holds its dependencies for it any more: those released meanwhile can close.
+    if (auto d = m_Dependencies.find(bundle); d != m_Dependencies.end()) {
+        const auto deps = d->second;
+        m_Dependencies.erase(d);
+        for (const auto& dep : deps) ClosePending(dep);
     }
 }
 
@@ -333,6 +346,7 @@ engine::FrameTask ResourceManager::ServeQueue(std::string bundle) {
         m_LoadRequests.erase(bundle);
         engine::Log().Error("OnLoadAsset--->>>" + bundle);
         for (auto& r : dropped) r->luaFunc.Release();
+        CloseUnusable(bundle);
         co_return;
     }
     for (std::size_t i = 0;; ++i) {
@@ -352,28 +366,26 @@ engine::FrameTask ResourceManager::ServeQueue(std::string bundle) {
 // ---- batch ------------------------------------------------------------------------------
 
 void ResourceManager::LoadAsset(const std::string& abName, std::vector<std::string> assetNames, lua::LuaFunction func) {
+    RegisterBatch(abName, std::move(assetNames), {}, std::move(func));
+}
+
+void ResourceManager::LoadAsset(const std::string& abName, std::vector<std::string> assetNames, AssetCallback func) {
+    RegisterBatch(abName, std::move(assetNames), std::move(func), {});
+}
+
+void ResourceManager::RegisterBatch(const std::string& abName, std::vector<std::string> assetNames, AssetCallback sharpFunc,
+                                    lua::LuaFunction luaFunc) {
     std::optional<std::string> bundle;
     const auto count = static_cast<std::int32_t>(assetNames.size());
     auto r = MakeRequest(AssetKind::Any, abName, std::move(assetNames), bundle);
     if (!r) {
-        func.Release();
+        luaFunc.Release();
         return;
     }
-    r->luaFunc = std::move(func);
+    r->sharpFunc = std::move(sharpFunc);
+    r->luaFunc = std::move(luaFunc);
     m_LoadRequests_[*bundle].push_back(std::move(r));
     // A bundle registered twice is loaded once: its requests are all served by one task.
-    if (std::find(abNameList.begin(), abNameList.end(), *bundle) == abNameList.end()) abNameList.push_back(*bundle);
-    abNameIndex = 0;
-    assetCount += count;
-}
-
-void ResourceManager::LoadAsset(const std::string& abName, std::vector<std::string> assetNames, AssetCallback func) {
-    std::optional<std::string> bundle;
-    const auto count = static_cast<std::int32_t>(assetNames.size());
-    auto r = MakeRequest(AssetKind::Any, abName, std::move(assetNames), bundle);
-    if (!r) return;
-    r->sharpFunc = std::move(func);
-    m_LoadRequests_[*bundle].push_back(std::move(r));
     if (std::find(abNameList.begin(), abNameList.end(), *bundle) == abNameList.end()) abNameList.push_back(*bundle);
     abNameIndex = 0;
     assetCount += count;
@@ -427,6 +439,7 @@ engine::FrameTask ResourceManager::ServeBatch(std::string bundle) {
         m_LoadRequests_.erase(bundle);
         engine::Log().Error("OnLoadAsset--->>>" + bundle);
         for (auto& r : dropped) r->luaFunc.Release();
+        CloseUnusable(bundle);
         co_return;  // the batch stops here
     }
     for (std::size_t i = 0;; ++i) {
@@ -464,7 +477,8 @@ void ResourceManager::Update() {
 bool ResourceManager::InUse(const std::string& bundle) const {
     if (m_LoadRequests.count(bundle) || m_LoadRequests_.count(bundle) || opening_.count(bundle)) return true;
     for (const auto& [owner, deps] : m_Dependencies) {
-        if (owner == bundle || !m_LoadedAssetBundles.count(owner)) continue;
+        // An owner being opened holds its dependencies too: they must still be there once it is.
+        if (owner == bundle || (!m_LoadedAssetBundles.count(owner) && !opening_.count(owner))) continue;
         if (std::find(deps.begin(), deps.end(), bundle) != deps.end()) return true;
     }
     return false;
@@ -496,6 +510,13 @@ void ResourceManager::CloseBundle(const std::string& bundle, bool isThorough) {
     m_Dependencies.erase(bundle);
     if (ab) ab->Unload(isThorough);
     for (const auto& d : list) ClosePending(d);  // released while this one still needed them
+}
+
+void ResourceManager::CloseUnusable(const std::string& bundle) {
+    // Opened, but a dependency could not be: nothing holds it and nothing can use it.
+    auto it = m_LoadedAssetBundles.find(bundle);
+    if (it != m_LoadedAssetBundles.end() && it->second.m_ReferencedCount <= 0 && !InUse(bundle))
+        CloseBundle(bundle, false);
 }
 
 void ResourceManager::ClosePending(const std::string& bundle) {

@@ -149,6 +149,8 @@ public:
 private:
     engine::assets::AssetBundleLoader& Loader();
     void QueueRequest(std::shared_ptr<LoadAssetRequest> request, const std::string& abName);
+    void RegisterBatch(const std::string& abName, std::vector<std::string> assetNames, AssetCallback sharpFunc,
+                       lua::LuaFunction luaFunc);
     std::shared_ptr<LoadAssetRequest> MakeRequest(engine::assets::AssetKind kind, const std::string& abName,
                                                   std::vector<std::string> names, std::optional<std::string>& resolved);
     engine::FrameTask OnLoadAssetBundle(std::string bundle, engine::assets::AssetKind kind, bool batch, bool nested = false);
@@ -160,6 +162,7 @@ private:
     void ReleaseBundle(const std::string& bundle, bool isThorough);
     void CloseBundle(const std::string& bundle, bool isThorough);
     void ClosePending(const std::string& bundle);
+    void CloseUnusable(const std::string& bundle);
     bool InUse(const std::string& bundle) const;
     void CallLua(const lua::LuaFunction& f, const AssetList& list);
 
