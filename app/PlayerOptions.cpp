@@ -41,6 +41,9 @@ std::string UsageText() {
            "                          or returns false\n"
            "  --native-journal FILE   append every call to the native side to FILE (JSON lines)\n"
            "  --native-script FILE    answers and messages of the desktop native side (JSON)\n"
+           "  --audio-out FILE.wav    write the whole session's audio mix to FILE (16-bit PCM, 48 kHz)\n"
+           "  --audio MODE            null (default: nothing is mixed) or device (the sound device;\n"
+           "                          null with one warning when there is none)\n"
            "  --quiet                 do not echo the log to stderr\n"
            "  --version               print the version and exit\n"
            "  --help                  print this text and exit\n"
@@ -168,6 +171,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(i, "--settings", o.settingsPath)) return r;
         } else if (is(a, "--exec")) {
             if (!value(i, "--exec", o.execFile)) return r;
+        } else if (is(a, "--audio-out")) {
+            if (!value(i, "--audio-out", o.audioOut)) return r;
+        } else if (is(a, "--audio")) {
+            if (!value(i, "--audio", o.audioMode)) return r;
+            if (o.audioMode != "null" && o.audioMode != "device")
+                return fail("--audio needs null or device, not \"" + o.audioMode + "\"");
         } else if (is(a, "--native-journal")) {
             if (!value(i, "--native-journal", o.nativeJournal)) return r;
         } else if (is(a, "--native-script")) {

@@ -30,6 +30,10 @@ struct PlayerOptions {
     // Desktop native side: --native-journal FILE (every native call, one JSON object a line) and
     // --native-script FILE (its scripted answers and messages).
     std::string nativeJournal, nativeScript;
+    // Audio output: --audio-out FILE.wav records the session's mix; --audio device plays it on
+    // the sound device (null output when none); --audio null (default) mixes nothing.
+    std::string audioOut;
+    std::string audioMode;
 };
 
 struct ParseResult {

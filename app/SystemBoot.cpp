@@ -7,6 +7,7 @@
 
 #include "DeploymentSettings.h"
 #include "Player.h"
+#include "PlayerAudio.h"
 #include "engine/content/BuiltinResources.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/EngineTypes.h"
@@ -78,6 +79,7 @@ std::string ContentRoot(engine::Engine& engine) {
 void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
     using namespace AppFramework;
     DefaultBoot(e, o);  // the frame meter: first-frame and frame-count lines
+    if (const std::string audio = ApplyAudioOptions(e, o); !audio.empty()) return Refuse(e, "audio: " + audio);
     Facade::Instance().Managers().BindEngine(&e);
     AppConst::ResetToDefaults();
     if (!o.configText.empty()) {

@@ -12,6 +12,8 @@ pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+# The sound device back-end of the engine's audio (opened only when asked for).
+find_package(SDL2 CONFIG REQUIRED)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 # cpp-httplib must be compiled with its pkg-config flags: its .so was built with them and the
 # class layouts differ without them.

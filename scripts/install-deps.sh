@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git
   libluajit-5.1-dev lua-cjson-dev lua-lpeg-dev lua-socket-dev
   libprotobuf-dev protobuf-compiler zlib1g-dev libcurl4-openssl-dev libssl-dev libasio-dev
-  libsqlite3-dev libzip-dev libstb-dev libqrencode-dev nlohmann-json3-dev libcpp-httplib-dev libvorbis-dev
+  libsqlite3-dev libzip-dev libstb-dev libqrencode-dev nlohmann-json3-dev libcpp-httplib-dev libvorbis-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl python3 libjpeg-turbo-progs zbar-tools sqlite3 curl nodejs

@@ -129,3 +129,45 @@ TEST_F(PlayerTest, StopsAtATimeLimitAndRejectsBadOptions) {
     EXPECT_EQ(Wait(help), 0);
     EXPECT_NE(help.output.find("Usage: quorbel"), std::string::npos);
 }
+
+TEST_F(PlayerTest, AudioOutputsOfTheCommandLine) {
+    // The session's mix into a WAV file that an independent reader accepts.
+    const std::string wav = (dir_ / "session.wav").string();
+    auto args = Folders();
+    args.insert(args.end(), {"--frames", "30", "--audio-out", wav});
+    Child r = Start(args);
+    ASSERT_GT(r.pid, 0);
+    EXPECT_EQ(Wait(r), 0) << r.output;
+    const std::string probe = "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
+                              "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes() > 0)\" " + wav;
+    FILE* p = ::popen(probe.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, p) != nullptr;
+    ::pclose(p);
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(line, "2 2 48000 True\n");
+
+    // The device through SDL's dummy driver; with no driver at all: one warning, still a clean run.
+    struct Case {
+        const char* driver;
+        bool warns;
+    };
+    for (const Case c : {Case{"dummy", false}, Case{"no-such-driver", true}}) {
+        ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+        auto dev = Folders();
+        dev.insert(dev.end(), {"--frames", "5", "--fps", "0", "--audio", "device"});
+        Child d = Start(dev);
+        EXPECT_EQ(Wait(d), 0) << d.output;
+        EXPECT_EQ(d.output.find("playing into the null output") != std::string::npos, c.warns) << c.driver << d.output;
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--audio", "loud"},
+                                         std::vector<std::string>{"--audio-out", "/nonexistent-dir/x.wav", "--frames", "2"}}) {
+        auto b = Folders();
+        b.insert(b.end(), bad.begin(), bad.end());
+        Child e = Start(b);
+        EXPECT_NE(Wait(e), 0) << e.output;
+    }
+}

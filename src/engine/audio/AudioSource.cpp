@@ -3,6 +3,8 @@
 // walks handles, so a source destroyed during the walk is skipped.
 #include "engine/audio/AudioSource.h"
 
+#include "engine/audio/AudioMixer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,16 +32,36 @@ public:
 
 private:
     void Tick() {
-        if (paused) return;
         const double dt = engine_.GetTime().UnscaledDeltaTime();
+        Mix(dt);
+        if (paused) return;
         auto copy = sources_;
         for (auto& h : copy)
             if (AudioSource* s = h.Get()) s->Advance(dt);
+    }
+    // The frame's share of the mix: dt × rate frames, the fractions carried over so the stream's
+    // length follows the clock exactly. While paused the output gets silence of the same length.
+    void Mix(double dt) {
+        const int rate = output_->MixRate();
+        if (rate <= 0 || !(dt > 0)) return;
+        carry_ += dt * rate;
+        // The clock's steps are binary fractions: 1/60 s at 48 kHz is 799.99999...; a frame that
+        // close to whole counts as whole (the carry goes a hair negative, never drifts).
+        const auto frames = static_cast<std::size_t>(carry_ + 1e-6);
+        carry_ -= static_cast<double>(frames);
+        if (frames == 0) return;
+        block_.assign(frames * 2, 0.f);
+        if (!paused)
+            for (auto& h : sources_)
+                if (AudioSource* s = h.Get()) s->Render(block_.data(), frames, rate, volume);
+        output_->WriteMix(block_.data(), frames);
     }
     Engine& engine_;
     Engine::HookId hook_ = 0;
     std::vector<Handle<AudioSource>> sources_;
     std::unique_ptr<AudioOutput> output_;
+    double carry_ = 0;
+    std::vector<float> block_;
 };
 
 AudioService& Service(Engine& e) {
@@ -122,6 +144,14 @@ void AudioSource::Advance(double dt) {
                         oneShots_.end());
         if (oneShots_.empty() && !playing_) Service(GetEngine()).Output().OnStop(*this);
     }
+}
+
+void AudioSource::Render(float* stereo, std::size_t frames, int rate, float listenerVolume) const {
+    if (mute) return;
+    const float gain = volume_ * listenerVolume;
+    const double speed = std::fabs(static_cast<double>(pitch_));
+    if (playing_ && !paused_ && clip_) MixClip(*clip_, {time_, speed, loop, gain}, stereo, frames, rate);
+    for (const OneShot& o : oneShots_) MixClip(*o.clip, {o.time, speed, false, gain * o.volumeScale}, stereo, frames, rate);
 }
 
 void AudioSource::Awake() { Service(GetEngine()).Add(this); }

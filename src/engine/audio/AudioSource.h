@@ -1,11 +1,15 @@
-// AudioSource and AudioListener: the headless audio model. A source plays one clip (looping or
+// AudioSource and AudioListener: the audio model and its mix. A source plays one clip (looping or
 // not) plus any number of one-shots; playback advances with the unscaled frame delta × |pitch|
 // at the start of every frame (audio is not slowed by the time scale), and a non-looping source
-// stops by itself once its clip's length has played. Nothing is heard: the engine's AudioOutput
-// (null by default) is told what starts and stops, so tests never need a device. The listener's
-// global pause (per engine) freezes every source. Main thread only.
+// stops by itself once its clip's length has played. At the same point of the frame, when the
+// engine's AudioOutput asks for a mix (a WAV file, a device: AudioOutputs.h), every playing
+// source adds the frame's worth of its clips into one stereo float block at the output's rate
+// (volume, mute, pitch, loop, the listener's volume; silence while the listener's global pause
+// holds). The null output (default) asks for none, so tests and headless runs mix nothing.
+// Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -16,12 +20,17 @@ namespace engine::audio {
 
 class AudioSource;
 
-// Where playback would be heard. The null output ignores everything.
+// Where playback is heard. The null output ignores everything and wants no mix.
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
     virtual void OnPlay(const AudioSource&, const AudioClip&, bool /*oneShot*/) {}
     virtual void OnStop(const AudioSource&) {}
+    // Sample rate the output takes the mix at; 0: no mix is made.
+    virtual int MixRate() const { return 0; }
+    // The next block of the mix, in time order: interleaved stereo floats, nominally -1..1 and
+    // not clipped (the output clips).
+    virtual void WriteMix(const float* /*stereo*/, std::size_t /*frames*/) {}
 };
 
 class AudioSource : public Behaviour {
@@ -54,6 +63,10 @@ public:
 
     // Advances playback; called by the engine's audio service once per frame.
     void Advance(double dt);
+    // Adds the next `frames` output frames of this source (clip and one-shots, from their current
+    // positions) into `stereo`; `listenerVolume` scales everything. Nothing when muted, paused
+    // or stopped. Called by the audio service before Advance.
+    void Render(float* stereo, std::size_t frames, int rate, float listenerVolume) const;
 
     void OnEnable() override;
     void OnDisable() override;
