@@ -5,7 +5,11 @@
 // reports, a refused connect, reconnects with a fresh key, a handler that sends from inside its
 // event, and GetData.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <filesystem>
 #include <mutex>
@@ -26,6 +30,8 @@ using AppFramework::Facade;
 using AppFramework::Manager::LuaManager;
 using AppFramework::Manager::NetworkManager;
 using testpeer::LinkPeer;
+
+extern char** environ;
 
 namespace {
 
@@ -272,6 +278,38 @@ TEST_F(NetworkManagerTest, GetDataReadsByCodeAndLogsTextsByLengthOnly) {
     EXPECT_FALSE(Logged("===pw"));
     EXPECT_EQ(NetworkManager::GetMd5String("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(NetworkManager::GetMd5String(""), "");
+}
+
+// Interop with tests/script/python/socket_peer.py, an independent server in Python.
+TEST_F(NetworkManagerTest, SpeaksTheProtocolWithAnIndependentPythonPeer) {
+    const char* src = std::getenv("QB_SOURCE_DIR");
+    const std::string dir = src ? src : ".";
+    const std::string script = dir + "/tests/script/python/socket_peer.py";
+    const std::string cipher = dir + "/config/cipher-dev.json";
+    const std::string portFile = (std::filesystem::temp_directory_path() / ("qb_socket_peer_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove(portFile);
+    std::vector<char*> argv{const_cast<char*>("python3"), const_cast<char*>(script.c_str()), const_cast<char*>(cipher.c_str()),
+                            const_cast<char*>(portFile.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ), 0);
+    int port = 0;
+    for (int i = 0; i < 500 && port == 0; ++i) {
+        std::ifstream in(portFile);
+        if (!(in >> port)) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_NE(port, 0);
+    nm->SendConnect("127.0.0.1", port, 4);
+    ASSERT_EQ(Events(1), "-101:4");
+    Send(4, 1, 2, "hello");
+    const std::string got = Events(4);
+    EXPECT_EQ(got, "-104:100/1:20:split-pa | -104:100/2:3:two | -104:100/3:5000:" + std::string("\x00\x1f\x3e\x5d\x7c\x9b\xba\xd9", 8) +
+                       " | -104:0/1:0:");
+    Send(4, 2, 9, "1,2,3,1");
+    EXPECT_EQ(Events(1), "-103:4:packet size 0 is below 12");
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the Python peer reported a failure (see stderr)";
+    std::filesystem::remove(portFile);
 }
 
 }  // namespace
