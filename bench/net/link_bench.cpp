@@ -2,7 +2,9 @@
 // the request queue and the per-frame dispatch into the Lua function Network.OnSocket (real
 // engine, Lua manager and bindings), as a ratio to the same packets deciphered and decoded in a
 // plain loop on one thread (x_baseline = link time / decode time: the cost of the socket, the
-// thread hand-over and the Lua call). Reports packets per second of the link path.
+// thread hand-over and the Lua call). Reports packets per second of the link path. And the
+// script socket's path (asio I/O thread, event queue, "DispatchMessage", Network.OnSocket with a
+// Package) as a ratio to the link path in the same run (x_link).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -12,15 +14,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "engine/core/Engine.h"
 #include "framework/Facade.h"
 #include "framework/LuaManager.h"
 #include "lua/LuaHost.h"
+#include "net/ByteBuffer.h"
 #include "net/CipherConfig.h"
 #include "net/PacketCodec.h"
 #include "net/ServerNet.h"
+#include "script/NetworkManager.h"
+#include "shell/StartUpCommand.h"
 
 namespace {
 
@@ -37,6 +43,10 @@ struct Rig {
     net::ServerNet* sn = nullptr;
     int listenFd = -1, peerFd = -1;
     std::unique_ptr<net::Encrypt> peer;
+    // The script socket (connection id 1) to its own peer.
+    AppFramework::Manager::NetworkManager* nm = nullptr;
+    int sockListenFd = -1, sockPeerFd = -1;
+    std::unique_ptr<net::Encrypt> sockPeer;
 
     Rig() {
         cipher = std::make_shared<const net::CipherConfig>(net::LoadCipherConfigFile(QB_DEV_CIPHER));
@@ -77,18 +87,60 @@ struct Rig {
         ::recv(peerFd, first.data(), first.size(), MSG_WAITALL);
         peer = std::make_unique<net::Encrypt>(cipher);
         net::DecodeClientFirstPacket(*peer, first);
+
+        f.RegisterCommand<AppFramework::SocketCommand>("DispatchMessage");
+        nm = f.Managers().AddManager<AppFramework::Manager::NetworkManager>("NetworkManager");
+        sockListenFd = Listen();
+        socklen_t l2 = sizeof a;
+        ::getsockname(sockListenFd, reinterpret_cast<sockaddr*>(&a), &l2);
+        nm->SendConnect("127.0.0.1", ntohs(a.sin_port), 1);
+        sockPeerFd = ::accept(sockListenFd, nullptr, nullptr);
+        while (nm->IsDisconnect(1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        nm->SendMessage(net::Package(1, 1, std::make_shared<net::ByteBuffer>(), 0, 1));
+        ::recv(sockPeerFd, first.data(), first.size(), MSG_WAITALL);
+        sockPeer = std::make_unique<net::Encrypt>(cipher);
+        net::DecodeClientFirstPacket(*sockPeer, first);
+        nm->Update();  // the connect event
+    }
+    static int Listen() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd, 1);
+        return fd;
     }
     ~Rig() {
         net::ServerNet::ResetForTests();
         ::close(peerFd);
         ::close(listenFd);
+        ::close(sockPeerFd);
+        ::close(sockListenFd);
     }
-    long long LuaCount() {
+    long long LuaCount(const char* name = "count") {
         std::vector<lua::ScriptValue> out;
-        lua->Host()->Run("return count", "=count", &out);
+        lua->Host()->Run(std::string("return ") + name, "=count", &out);
         return out.empty() ? 0 : static_cast<long long>(out[0].AsNumber());
     }
 };
+
+// Writes `wire` from another thread while `drain` runs on this one until `done` says so.
+double Pump(int fd, const Bytes& wire, const std::function<void()>& drain, const std::function<bool()>& done) {
+    const auto t0 = Clock::now();
+    std::thread writer([&] {
+        std::size_t off = 0;
+        while (off < wire.size()) {
+            const ssize_t n = ::send(fd, wire.data() + off, wire.size() - off, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            off += static_cast<std::size_t>(n);
+        }
+    });
+    while (!done()) drain();
+    const auto t1 = Clock::now();
+    writer.join();
+    return Seconds(t1 - t0);
+}
 
 Bytes Stream(net::Encrypt& enc, std::size_t payload) {
     Bytes all, body(payload, 7);
@@ -99,8 +151,13 @@ Bytes Stream(net::Encrypt& enc, std::size_t payload) {
     return all;
 }
 
+Rig& TheRig() {
+    static Rig* rig = new Rig();  // one engine, facade and Lua state for every benchmark
+    return *rig;
+}
+
 void BM_LinkIntoLua(benchmark::State& state) {
-    static Rig rig;
+    Rig& rig = TheRig();
     const auto payload = static_cast<std::size_t>(state.range(0));
     // The baseline's packets: the same commands from a fresh pair of states.
     net::Encrypt btx(rig.cipher), brx(rig.cipher);
@@ -145,7 +202,7 @@ BENCHMARK(BM_LinkIntoLua)->Arg(8)->Arg(64)->UseManualTime()->Unit(benchmark::kMi
 // The main-thread half alone: queued commands dispatched into Lua, vs the same queue drained
 // into a plain C++ function.
 void BM_DispatchIntoLua(benchmark::State& state) {
-    static Rig& rig = *new Rig();  // shares nothing with the first rig's link
+    Rig& rig = TheRig();
     const Bytes body(8, 7);
     double luaTime = 0, plainTime = 0;
     long long sink = 0;
@@ -169,6 +226,29 @@ void BM_DispatchIntoLua(benchmark::State& state) {
     state.counters["packets_per_s"] = luaTime > 0 ? static_cast<double>(state.iterations()) * kPackets / luaTime : 0;
 }
 BENCHMARK(BM_DispatchIntoLua)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same small commands through the script socket and through the link, alternately.
+void BM_ScriptSocketVsLink(benchmark::State& state) {
+    Rig& rig = TheRig();
+    const auto payload = static_cast<std::size_t>(state.range(0));
+    double sockTime = 0, linkTime = 0;
+    for (auto _ : state) {
+        const Bytes sockWire = Stream(*rig.sockPeer, payload);
+        const long long s0 = rig.LuaCount("socketCount");
+        const double ts = Pump(rig.sockPeerFd, sockWire, [&] { rig.nm->Update(); },
+                               [&] { return rig.LuaCount("socketCount") - s0 >= kPackets; });
+        const Bytes linkWire = Stream(*rig.peer, payload);
+        const long long l0 = rig.LuaCount();
+        const double tl = Pump(rig.peerFd, linkWire, [&] { rig.sn->SendRequestMessage(); },
+                               [&] { return rig.LuaCount() - l0 >= kPackets; });
+        sockTime += ts;
+        linkTime += tl;
+        state.SetIterationTime(ts);
+    }
+    state.counters["x_link"] = linkTime > 0 ? sockTime / linkTime : 0;
+    state.counters["packets_per_s"] = sockTime > 0 ? static_cast<double>(state.iterations()) * kPackets / sockTime : 0;
+}
+BENCHMARK(BM_ScriptSocketVsLink)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

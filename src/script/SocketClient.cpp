@@ -72,7 +72,10 @@ void SocketClient::ConnectServer(const std::string& host, int port) {
 void SocketClient::StartRead() {
     auto self = shared_from_this();
     const unsigned gen = generation_;
-    client->async_read_some(asio::buffer(byteBuffer), [self, gen](const asio::error_code& ec, std::size_t n) {
+    // Never more than the receive buffer still holds: a full read behind a partial packet would
+    // otherwise overflow it ("数据错误") on a perfectly valid stream.
+    const std::size_t room = MAX_READ - position;
+    client->async_read_some(asio::buffer(byteBuffer.data(), room), [self, gen](const asio::error_code& ec, std::size_t n) {
         if (gen != self->generation_) return;
         if (ec || n == 0) {
             self->OnDisconnected(DisType::Disconnect, ec ? ec.message() : std::string("the server closed the connection"));
