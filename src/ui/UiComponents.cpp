@@ -8,6 +8,7 @@
 #include "ui/AnimationComponents.h"
 #include "ui/Buttons.h"
 #include "ui/DragDrop.h"
+#include "ui/ListViews.h"
 #include "ui/Relays.h"
 #include "ui/SkeletonComponents.h"
 #include "ui/TextEffects.h"
@@ -262,6 +263,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     RegisterTextEffects(registry);
     RegisterAnimationComponents(registry);
     RegisterWidgets(registry);
+    RegisterListViews(registry);
 }
 
 }  // namespace AppUI
