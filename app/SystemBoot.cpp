@@ -16,6 +16,7 @@
 #include "framework/Facade.h"
 #include "framework/PanelManager.h"
 #include "net/ServerNet.h"
+#include "audio/AudioInstall.h"
 #include "platform/PlatformInstall.h"
 #include "shell/AppConst.h"
 #include "shell/DeploymentConfig.h"
@@ -101,6 +102,7 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
     });
     InstallResources();
     InstallUpdate(e);
+    InstallAudio();
     const std::string nativeError = platform::Install({o.nativeJournal, o.nativeScript});
     if (!nativeError.empty()) return Refuse(e, "the desktop native side cannot start: " + nativeError);
     BootHooks::UseManager<Manager::NetworkManager>("NetworkManager");
