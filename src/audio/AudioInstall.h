@@ -1,5 +1,5 @@
-// AudioInstall: the music manager as the manager "MusicManager" and the loading music at the
-// root behaviour's creation. Main thread, before the boot.
+// AudioInstall: the music manager as the manager "MusicManager", the loading music at the root
+// behaviour's creation, and "SoundManager" as a component scenes may carry. Main thread, before the boot.
 #pragma once
 
 namespace AppFramework {
