@@ -1,9 +1,11 @@
 // Script surface of the list views. Row callbacks are Lua functions held by the view until
-// replaced: LoopScrollView.updateCellCB(row, index) with the 0-based data index, and
+// replaced: LoopScrollView.updateCellCB(row, index) and GameLogic.UIDynamic.UpdateItem /
+// CollectItem (cell, index) with 0-based data indices (-1 for a cell put away), and
 // UIFixedList.Init(count, callback) calling callback(index, row) with a 1-based index.
 #include "lua/Bind.h"
 #include "lua/engine/EngineHandles.h"
 #include "ui/ListViews.h"
+#include "ui/UIDynamic.h"
 
 namespace {
 
@@ -15,6 +17,18 @@ struct CellCall {
     lua::LuaFunction f;
     void operator()(engine::SceneObject& row, int index) const { f(&row, index); }
 };
+
+template <class Fn>
+lua::LuaFunction ReadCell(const Fn& fn) {
+    const auto* c = fn.template target<CellCall>();
+    return c ? c->f : lua::LuaFunction{};
+}
+template <class Fn>
+void WriteCell(Fn& fn, lua::LuaFunction f) {
+    if (auto* c = fn.template target<CellCall>()) c->f.Release();
+    if (f) fn = CellCall{std::move(f)};
+    else fn = nullptr;
+}
 
 engine::Handle<engine::SceneObject> HandleOf(engine::SceneObject* o) {
     return o ? o->GetHandle() : engine::Handle<engine::SceneObject>();
@@ -28,16 +42,8 @@ QB_LUA_BINDING(ListViews) {
         .Method("Init", &LoopScrollView::Init)
         .Method("ResetSize", &LoopScrollView::ResetSize)
         .Method("UpdateList", &LoopScrollView::UpdateList)
-        .Property("updateCellCB",
-                  [](const LoopScrollView& v) {
-                      const auto* c = v.updateCellCB.target<CellCall>();
-                      return c ? c->f : lua::LuaFunction{};
-                  },
-                  [](LoopScrollView& v, lua::LuaFunction f) {
-                      if (auto* c = v.updateCellCB.target<CellCall>()) c->f.Release();
-                      if (f) v.updateCellCB = CellCall{std::move(f)};
-                      else v.updateCellCB = nullptr;
-                  })
+        .Property("updateCellCB", [](const LoopScrollView& v) { return ReadCell(v.updateCellCB); },
+                  [](LoopScrollView& v, lua::LuaFunction f) { WriteCell(v.updateCellCB, std::move(f)); })
         .Field("cellSize", &LoopScrollView::cellSize)
         .Field("cellPadding", &LoopScrollView::cellPadding)
         .Property("templateGo", [](const LoopScrollView& v) { return v.templateGo.Get(); },
@@ -72,4 +78,41 @@ QB_LUA_BINDING(ListViews) {
             return l.GetKeyofIndex(i);
         })
         .Method("GetObjListCount", &SimpleObjectList::GetObjListCount);
+}
+
+QB_LUA_BINDING(UIDynamic) {
+    using GameLogic::UIDynamic;
+    binder.Enum<UIDynamic::Arrangement>("GameLogic.Arrangement")
+        .Value("Horizontal", UIDynamic::Arrangement::Horizontal)
+        .Value("Vertical", UIDynamic::Arrangement::Vertical);
+    binder.Class<GameLogic::UIDynamicItem>("GameLogic.UIDynamicItem")
+        .Base<engine::Behaviour>()
+        .Field("Index", &GameLogic::UIDynamicItem::Index);
+    binder.Class<UIDynamic>("GameLogic.UIDynamic")
+        .Base<engine::Behaviour>()
+        .Method("Init", &UIDynamic::Init)
+        .Method("Reset", &UIDynamic::Reset)
+        .Method("JumpToIndex", &UIDynamic::JumpToIndex)
+        .Property("UpdateItem", [](const UIDynamic& d) { return ReadCell(d.UpdateItem); },
+                  [](UIDynamic& d, lua::LuaFunction f) { WriteCell(d.UpdateItem, std::move(f)); })
+        .Property("CollectItem", [](const UIDynamic& d) { return ReadCell(d.CollectItem); },
+                  [](UIDynamic& d, lua::LuaFunction f) { WriteCell(d.CollectItem, std::move(f)); })
+        .Field("arrangement", &UIDynamic::arrangement)
+        .Field("maxPerLine", &UIDynamic::maxPerLine)
+        .Field("XiuZhengNum", &UIDynamic::XiuZhengNum)
+        .Field("cellWidth", &UIDynamic::cellWidth)
+        .Field("cellHeight", &UIDynamic::cellHeight)
+        .Field("widthSpace", &UIDynamic::widthSpace)
+        .Field("hegithSpace", &UIDynamic::hegithSpace)
+        .Field("viewCount", &UIDynamic::viewCount)
+        .Property("scrollRect", [](const UIDynamic& d) { return d.scrollRect.Get(); },
+                  [](UIDynamic& d, engine::ui::ScrollRect* s) { d.scrollRect = engine::Handle<engine::ui::ScrollRect>(s); })
+        .Property("content", [](const UIDynamic& d) { return d.content.Get(); },
+                  [](UIDynamic& d, engine::RectTransform* r) { d.content = engine::Handle<engine::RectTransform>(r); })
+        .Property("goItemTemplate", [](const UIDynamic& d) { return d.goItemTemplate.Get(); },
+                  [](UIDynamic& d, engine::SceneObject* o) { d.goItemTemplate = HandleOf(o); })
+        .Property("useList", [](const UIDynamic& d) { return d.useList(); })
+        .Property("scrollRectTrans", [](UIDynamic& d) { return d.scrollRectTrans(); })
+        .ReadOnly("dataCount", &UIDynamic::dataCount)
+        .ReadOnly("curScrollPerLineIndex", &UIDynamic::curScrollPerLineIndex);
 }

@@ -9,6 +9,7 @@
 #include "ui/Buttons.h"
 #include "ui/DragDrop.h"
 #include "ui/ListViews.h"
+#include "ui/UIDynamic.h"
 #include "ui/Relays.h"
 #include "ui/SkeletonComponents.h"
 #include "ui/TextEffects.h"
@@ -264,6 +265,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     RegisterAnimationComponents(registry);
     RegisterWidgets(registry);
     RegisterListViews(registry);
+    GameLogic::RegisterUIDynamic(registry);
 }
 
 }  // namespace AppUI
