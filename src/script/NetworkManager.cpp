@@ -241,6 +241,10 @@ void NetworkManager::Update() {
     }
 }
 
+void NetworkManager::CallIOSPay(const std::string&, const std::string&) {
+    if (IOSPayCall) IOSPayCall(std::string(kPlaceholderReceipt));
+}
+
 void NetworkManager::OnInit() { ScriptDispatch::CallMethod("Network", "Start"); }
 void NetworkManager::Unload() { ScriptDispatch::CallMethod("Network", "Unload"); }
 

@@ -99,6 +99,12 @@ public:
     void ExitDown();
     bool Downloading() const { return DownWWW != nullptr; }
 
+    // ---- store-payment placeholder: CallIOSPay calls the hook once with a fixed receipt text
+    static constexpr const char* kPlaceholderReceipt = "100000001demo";  // nine digits, four letters
+    lua::LuaFunction IOSPayCall;
+    void RegCallIOSNotify(lua::LuaFunction hook) { IOSPayCall = std::move(hook); }
+    void CallIOSPay(const std::string& name, const std::string& number);
+
     // ---- script calls
     void OnInit();
     void Unload();

@@ -22,6 +22,8 @@
 #include "framework/LuaManager.h"
 #include "lua/LuaHost.h"
 #include "net/ByteBuffer.h"
+#include "net/BaseServer.h"
+#include "net/SubjectBase.h"
 #include "script/NetworkManager.h"
 #include "shell/StartUpCommand.h"
 
@@ -310,6 +312,35 @@ TEST_F(NetworkManagerTest, SpeaksTheProtocolWithAnIndependentPythonPeer) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the Python peer reported a failure (see stderr)";
     std::filesystem::remove(portFile);
+}
+
+TEST_F(NetworkManagerTest, PassThroughsAndThePaymentPlaceholder) {
+    auto eval = [this](const std::string& code) {
+        std::vector<lua::ScriptValue> out;
+        if (!lua->Host()->Run(code, "=eval", &out)) return std::string("<error>");
+        return out.empty() ? std::string() : out[0].AsString();
+    };
+    eval("nm = AppFramework.Manager.NetworkManager.instance");
+    // No game handler registered and no update driver: false and nothing.
+    EXPECT_EQ(eval("return tostring(nm:OnChangTable()) .. tostring(nm:IsSendActiv()) .. tostring(nm:CanUpdate('fish'))"),
+              "falsefalsefalse");
+    EXPECT_EQ(eval("nm:GameQuit(); nm:JiHeBtnOnClick(); nm:DownFile('fish'); return 'ok'"), "ok");
+    struct Handler : net::BaseFramework {
+        int quits = 0, clicks = 0;
+        void OnGameQuit() override { ++quits; }
+        void JiHeBtnOnClick() override { ++clicks; }
+        bool OnSendActiv() override { return false; }
+    } handler;
+    net::BaseServer adapter(&handler);
+    EXPECT_EQ(eval("nm:GameQuit(); nm:JiHeBtnOnClick(); return tostring(nm:OnChangTable()) .. tostring(nm:IsChangTable()) .. tostring(nm:IsSendActiv())"),
+              "truetruefalse");
+    EXPECT_EQ(handler.quits, 1);
+    EXPECT_EQ(handler.clicks, 1);
+    adapter.UnRegister();
+    net::BaseServer::_object = nullptr;
+    EXPECT_EQ(eval("local n = 0; nm:RegCallIOSNotify(function(r) n = n + 1; receipt = r end); "
+                   "nm:CallIOSPay('gold', '6'); nm:CallIOSPay('x', 'y'); return n .. ':' .. receipt"),
+              "2:100000001demo");
 }
 
 }  // namespace
