@@ -99,19 +99,17 @@ void Background::Update() {
 // ---------------------------------------------------------------------------------------------
 // [4] self-destruction
 // ---------------------------------------------------------------------------------------------
-namespace {
-engine::FrameTask DestroyAfter(engine::Behaviour* self, double seconds) {
+engine::FrameTask NcAutoDstroy::DestroyAfter(double seconds) {
     co_await engine::WaitForSeconds{seconds};
-    self->GetEngine().Destroy(self->GetSceneObject());
+    GetEngine().Destroy(GetSceneObject());
 }
-}  // namespace
 
 void NcAutoDstroy::Start() {
     if (!std::isfinite(surTime)) {
         engine::Log().Warning(GetSceneObject().Name() + ": NcAutoDstroy.surTime is not a number; the object stays");
         return;
     }
-    StartTask(DestroyAfter(this, std::max(0.0, static_cast<double>(surTime))));
+    StartTask(DestroyAfter(std::max(0.0, static_cast<double>(surTime))));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -96,6 +96,9 @@ public:
 
 protected:
     std::unique_ptr<engine::Component> Clone() const override { return CloneAs(*this); }
+
+private:
+    engine::FrameTask DestroyAfter(double seconds);
 };
 
 // Named animation curves for scripts. The map is built at creation, first name wins.
