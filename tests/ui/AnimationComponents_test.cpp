@@ -180,7 +180,7 @@ TEST_F(Anim, SpriteAnimationStepsLoopsAndStops) {
     Frames(5);
     a.Stop();
     EXPECT_EQ(a.mCurFrame, 0);
-    a.SpriteFrames = {sprites.LoadSprite({{"sprites/4x4"}, ""})};
+    a.SpriteFrames = {sprites.LoadSprite({{"sprites/4x4", ""}, ""})};
     a.FPS = 0;
     a.Play();
     Frames(5);
