@@ -6,6 +6,7 @@
 // [SECTION] destruction
 // [SECTION] the frame
 #include "engine/core/Engine.h"
+#include "engine/core/GuiEvent.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -679,6 +680,50 @@ void Engine::FrameStartPhase() {
     RunPendingStarts();
 }
 
+// The immediate-mode GUI pass: OnGUI once per pointer event of this frame's input snapshot
+// (mouse buttons; the first touch when the mouse did nothing), then once for the repaint.
+void Engine::GuiPass() {
+    std::vector<GuiEvent> events;
+    const float h = static_cast<float>(screen_.Height());
+    auto gui = [h](Vector2 p) { return Vector2{p.x, h - p.y}; };
+    auto guiDelta = [](Vector2 d) { return Vector2{d.x, -d.y}; };
+    const Vector2 mouse = input_.MousePosition();
+    constexpr int kButtons = 3;  // left, right, middle
+    for (int b = 0; b < kButtons; ++b)
+        if (input_.GetMouseButtonDown(b)) events.push_back({GuiEventType::MouseDown, gui(mouse), {}, b});
+    if (input_.MouseDelta() != Vector2{})
+        for (int b = 0; b < kButtons; ++b)
+            if (input_.GetMouseButton(b) && !input_.GetMouseButtonDown(b)) {
+                events.push_back({GuiEventType::MouseDrag, gui(mouse), guiDelta(input_.MouseDelta()), b});
+                break;
+            }
+    for (int b = 0; b < kButtons; ++b)
+        if (input_.GetMouseButtonUp(b)) events.push_back({GuiEventType::MouseUp, gui(mouse), {}, b});
+    if (events.empty() && input_.TouchCount() > 0) {
+        const Touch& t = *input_.GetTouch(0);
+        switch (t.phase) {
+            case TouchPhase::Began: events.push_back({GuiEventType::MouseDown, gui(t.position), {}, 0}); break;
+            case TouchPhase::Moved:
+                events.push_back({GuiEventType::MouseDrag, gui(t.position), guiDelta(t.deltaPosition), 0});
+                break;
+            case TouchPhase::Ended:
+            case TouchPhase::Canceled: events.push_back({GuiEventType::MouseUp, gui(t.position), {}, 0}); break;
+            default: break;
+        }
+    }
+    events.push_back({GuiEventType::Repaint, gui(mouse), {}, 0});
+    for (const GuiEvent& e : events) {
+        currentGuiEvent_ = &e;
+        RunBehaviourHook(::engine::Hook::OnGUI);
+    }
+    currentGuiEvent_ = nullptr;
+}
+
+const GuiEvent* GuiEvent::Current() {
+    const Engine* e = Engine::Current();
+    return e ? e->CurrentGuiEvent() : nullptr;
+}
+
 void Engine::RunPhase(FramePhase p) {
     phase_ = p;
     if (phaseObserver_) phaseObserver_(p);
@@ -687,7 +732,7 @@ void Engine::RunPhase(FramePhase p) {
         case FramePhase::Update: RunBehaviourHook(::engine::Hook::Update); break;
         case FramePhase::Tasks: tasks_->ResumeFrameWaits(); break;
         case FramePhase::LateUpdate: RunBehaviourHook(::engine::Hook::LateUpdate); break;
-        case FramePhase::GUI: RunBehaviourHook(::engine::Hook::OnGUI); break;
+        case FramePhase::GUI: GuiPass(); break;
         case FramePhase::EndOfFrame: tasks_->ResumeEndOfFrame(); break;
         case FramePhase::Destroy: DestroyPhase(); break;
         default: break;

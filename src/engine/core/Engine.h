@@ -10,7 +10,7 @@
 //   4 Tweens       (service hooks: tween engine, timers)
 //   5 LateUpdate   LateUpdate of every enabled behaviour, in creation order
 //   6 Render       (service hooks: scroll inertia, layout, mesh rebuilds, headless render)
-//   7 GUI          OnGUI of every enabled behaviour
+//   7 GUI          OnGUI of every enabled behaviour, once per pointer event then for the repaint
 //   8 EndOfFrame   frame tasks waiting for the end of the frame
 //   9 Destroy      deferred and delayed destructions
 //
@@ -49,6 +49,8 @@
 #include "engine/store/SettingsStore.h"
 
 namespace engine {
+
+struct GuiEvent;
 
 enum class FramePhase : int {
     FrameStart = 0, UIEvents, Update, Tasks, Tweens, LateUpdate, Render, GUI, EndOfFrame, Destroy,
@@ -197,6 +199,8 @@ public:
     void RequestStop() { stopRequested_.store(true); }
     bool StopRequested() const { return stopRequested_.load(); }
     FramePhase CurrentPhase() const { return phase_; }
+    // The event the GUI pass is handling (GuiEvent.h); null outside it.
+    const GuiEvent* CurrentGuiEvent() const { return currentGuiEvent_; }
     bool InFrame() const { return phase_ != FramePhase::Idle; }
 
     using HookId = std::uint64_t;
@@ -236,6 +240,7 @@ private:
     };
 
     void RunPhase(FramePhase p);
+    void GuiPass();
     void RunHooks(FramePhase p);
     void FrameStartPhase();
     void RunPendingStarts();
@@ -286,6 +291,7 @@ private:
     std::function<void(FramePhase)> phaseObserver_;
     std::uint64_t nextOrder_ = 1;
     FramePhase phase_ = FramePhase::Idle;
+    const GuiEvent* currentGuiEvent_ = nullptr;
     Scene* buildingScene_ = nullptr;
     std::atomic<bool> stopRequested_{false};
     bool shutDown_ = false;

@@ -1,4 +1,4 @@
-// Math value types of the engine: vectors, quaternion, 4x4 matrix, colour, rectangle.
+// Math value types of the engine: vectors, ray, quaternion, 4x4 matrix, colour, rectangle.
 // Plain values, copied freely, no allocation. Coordinates follow the usual game-engine convention:
 // left-handed, y up, z forward; Euler angles in degrees, applied z, then x, then y.
 #pragma once
@@ -60,6 +60,15 @@ struct Vector3 {
     static constexpr Vector3 Up() { return {0, 1, 0}; }
     static constexpr Vector3 Right() { return {1, 0, 0}; }
     static constexpr Vector3 Forward() { return {0, 0, 1}; }
+};
+
+// A half-line: origin and unit direction (normalised by the constructor; zero stays zero).
+struct Ray {
+    Vector3 origin;
+    Vector3 direction;
+    Ray() = default;
+    Ray(Vector3 o, Vector3 d) : origin(o), direction(d.Normalized()) {}
+    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
 struct Vector4 {

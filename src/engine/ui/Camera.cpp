@@ -64,6 +64,22 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     return GetTransform().TransformPoint(local);
 }
 
+Ray Camera::ScreenPointToRay(Vector2 screen) const {
+    const Vector3 nearPoint = ScreenToWorldPoint({screen.x, screen.y, nearClipPlane});
+    const Vector3 farPoint = ScreenToWorldPoint({screen.x, screen.y, farClipPlane});
+    return Ray(nearPoint, farPoint - nearPoint);
+}
+
+Vector3 Camera::ViewportToScreenPoint(Vector3 v) const {
+    const Rect r = PixelRect();
+    return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
+}
+
+Vector3 Camera::ScreenToViewportPoint(Vector3 s) const {
+    const Rect r = PixelRect();
+    return {r.width > 0 ? (s.x - r.x) / r.width : 0.f, r.height > 0 ? (s.y - r.y) / r.height : 0.f, s.z};
+}
+
 void Camera::CopyFrom(const Camera& o) {
     orthographic = o.orthographic;
     orthographicSize = o.orthographicSize;

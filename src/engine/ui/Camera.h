@@ -38,6 +38,14 @@ public:
     // Screen pixels <-> world. z of the screen point is the distance from the camera.
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
     Vector3 WorldToScreenPoint(Vector3 world) const;
+    // The ray from the near plane through a screen pixel (parallel rays when orthographic).
+    Ray ScreenPointToRay(Vector2 screen) const;
+    // Viewport points are 0..1 over the camera's pixel rectangle; z passes through unchanged.
+    Vector3 ViewportToScreenPoint(Vector3 viewport) const;
+    Vector3 ScreenToViewportPoint(Vector3 screen) const;
+    Vector3 ViewportToWorldPoint(Vector3 viewport) const { return ScreenToWorldPoint(ViewportToScreenPoint(viewport)); }
+    Vector3 WorldToViewportPoint(Vector3 world) const { return ScreenToViewportPoint(WorldToScreenPoint(world)); }
+    Ray ViewportPointToRay(Vector3 viewport) const { return ScreenPointToRay(ViewportToScreenPoint(viewport).XY()); }
     // Copies projection settings from another camera (orthographic flag and size, field of view,
     // clip planes, aspect).
     void CopyFrom(const Camera& other);
