@@ -18,6 +18,7 @@
 #include "net/ServerNet.h"
 #include "audio/AudioInstall.h"
 #include "platform/PlatformInstall.h"
+#include "presentation/PresentationComponents.h"
 #include "shell/AppConst.h"
 #include "shell/DeploymentConfig.h"
 #include "shell/ScriptExec.h"
@@ -54,6 +55,7 @@ void RegisterContentTypes() {
     auto& reg = engine::content::ComponentRegistry::Global();
     AppFramework::RegisterShellComponents(reg);
     AppUI::RegisterUiComponents(reg);
+    presentation::RegisterPresentationComponents(reg);
     if (reg.Find("LoadingTipsRoll") == nullptr) {
         reg.Register<update::LoadingTipsRoll>("LoadingTipsRoll")
             .Field("tips", &update::LoadingTipsRoll::tips)

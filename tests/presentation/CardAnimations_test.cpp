@@ -10,21 +10,13 @@
 #include "engine/core/Engine.h"
 #include "engine/tween/TweenEngine.h"
 #include "presentation/CardAnimations.h"
+#include "support/presentation_test_util.h"
 
 using namespace engine;
+using presentationtest::Options;
 using namespace presentation;
 
 namespace {
-
-EngineOptions Options() {
-    EngineOptions o;
-    o.clock = std::make_shared<VirtualClock>();
-    o.settingsPath = ":memory:";
-    o.application.persistentDataPath = "/nonexistent/persistent";
-    o.application.dataPath = "/nonexistent/data";
-    o.application.temporaryCachePath = "/nonexistent/cache";
-    return o;
-}
 
 class CardTest : public ::testing::Test {
 protected:

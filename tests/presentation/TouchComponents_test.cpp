@@ -15,22 +15,14 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "presentation/TouchComponents.h"
+#include "support/presentation_test_util.h"
 
 using namespace engine;
+using presentationtest::Options;
 using namespace presentation;
 using Dir = MouseMoveDirection::slideVector;
 
 namespace {
-
-EngineOptions Options() {
-    EngineOptions o;
-    o.clock = std::make_shared<VirtualClock>();
-    o.settingsPath = ":memory:";
-    o.application.persistentDataPath = "/nonexistent/persistent";
-    o.application.dataPath = "/nonexistent/data";
-    o.application.temporaryCachePath = "/nonexistent/cache";
-    return o;  // screen 1334 x 750
-}
 
 class TouchTest : public ::testing::Test {
 protected:

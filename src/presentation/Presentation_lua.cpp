@@ -1,0 +1,88 @@
+// Script surface of the presentation components: the card deals (StartMove, Init, ChangeState,
+// DoFanPai, items, aniState), the chip glide, the tap ray cast's offsets, the swipe events, the
+// camera shake, and the money text.
+#include <vector>
+
+#include "lua/Bind.h"
+#include "lua/engine/EngineHandles.h"
+#include "presentation/CardAnimations.h"
+#include "presentation/RMBUtil.h"
+#include "presentation/TouchComponents.h"
+
+using namespace presentation;
+using engine::Transform;
+using engine::Vector3;
+using lua::LuaFunction;
+
+namespace {
+
+template <class C>
+std::vector<Transform*> Items(const C& c) {
+    std::vector<Transform*> out;
+    for (const auto& h : c.items) out.push_back(h.Get());
+    return out;
+}
+
+template <class C>
+void SetItems(C& c, const std::vector<Transform*>& items) {
+    c.items.clear();
+    for (Transform* t : items) c.items.push_back(engine::Handle<Transform>(t));
+}
+
+template <class C>
+void BindDeal(lua::Binder& binder, const char* name) {
+    binder.Class<C>(name)
+        .template Base<engine::Behaviour>()
+        .Method("StartMove", [](C& c) { c.StartMove(); })
+        .Method("ChangeState", [](C& c, int state) { c.ChangeState(static_cast<typename C::AniState>(state)); })
+        .Method("DoFanPai", &C::DoFanPai)
+        .Property("items", &Items<C>, &SetItems<C>)
+        .Property("aniState", [](const C& c) { return static_cast<int>(c.aniState); },
+                  [](C& c, int s) { c.aniState = static_cast<typename C::AniState>(s); })
+        .Property("_path", [](const C& c) { return c._path; }, [](C& c, std::vector<Vector3> p) { c._path = std::move(p); })
+        .Property("_startScale", [](const C& c) { return c._startScale; }, [](C& c, Vector3 v) { c._startScale = v; })
+        .Property("_startPos", [](const C& c) { return c._startPos; }, [](C& c, Vector3 v) { c._startPos = v; });
+}
+
+}  // namespace
+
+QB_LUA_BINDING(Presentation) {
+    BindDeal<TwoCattlePokerAni>(binder, "TwoCattlePokerAni");
+    binder.Class<TwoCattlePokerAni>("TwoCattlePokerAni")
+        .Method("Init", &TwoCattlePokerAni::Init)
+        .Field("_startRotation", &TwoCattlePokerAni::_startRotation);
+    BindDeal<TongBiCardAni>(binder, "TongBiCardAni");
+    binder.Class<TongBiCardAni>("TongBiCardAni").Method("Init", &TongBiCardAni::Init);
+
+    binder.Class<MoveChip>("MoveChip")
+        .Base<engine::Behaviour>()
+        .Method("PlayAni", &MoveChip::PlayAni)
+        .Method("MoveToTarget", lua::Select<void(Vector3, float)>(&MoveChip::MoveToTarget))
+        .Method("MoveToTarget", lua::Select<void(Vector3, float, LuaFunction)>(&MoveChip::MoveToTarget))
+        .Field("_speed", &MoveChip::_speed);
+
+    binder.Class<GoodFlyTo>("GoodFlyTo").Base<engine::Behaviour>().Method("GoodsFlyTo", &GoodFlyTo::GoodsFlyTo);
+
+    binder.Class<GameRayCast>("GameRayCast")
+        .Base<engine::Behaviour>()
+        .Static("AddTargetDis", &GameRayCast::AddTargetDis)
+        .Property("bClicked", [](const GameRayCast& g) { return g.bClicked; })
+        .Property("targetPos", [](const GameRayCast& g) { return g.targetPos; });
+
+    binder.Class<MouseMoveDirection>("MouseMoveDirection")
+        .Base<engine::Behaviour>()
+        .Method("AddLuaFuncToEvent", [](MouseMoveDirection& m, int v, LuaFunction f) { m.AddLuaFuncToEvent(v, std::move(f)); })
+        .Method("RemoveEvent", [](MouseMoveDirection& m, const LuaFunction& f) { m.RemoveEvent(f); })
+        .Field("offsetTime", &MouseMoveDirection::offsetTime)
+        .Field("SlidingDistanceX", &MouseMoveDirection::SlidingDistanceX)
+        .Field("SlidingDistanceY", &MouseMoveDirection::SlidingDistanceY);
+
+    binder.Class<CameraShakeSingleton>("CameraShakeSingleton")
+        .Base<engine::Behaviour>()
+        .StaticProperty("instance", [] { return CameraShakeSingleton::instance(); })
+        .Method("DoSmallShake", &CameraShakeSingleton::DoSmallShake);
+
+    binder.Class<RMBUtil>("RMBUtil")
+        .Static("Convert", lua::Select<std::string(double)>(&RMBUtil::Convert))
+        .Static("ConvertsChinaString", lua::Select<std::string(double)>(&RMBUtil::ConvertsChinaString));
+}
