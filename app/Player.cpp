@@ -1,5 +1,7 @@
 #include "Player.h"
 
+#include "TestRunner.h"
+
 #include <unistd.h>
 
 #include <csignal>
@@ -47,6 +49,15 @@ private:
     long long frames_ = 0;
 };
 
+// Empty when `path` is a regular file this process can read.
+std::string CheckReadableFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return "\"" + path + "\" does not exist";
+    if (!std::filesystem::is_regular_file(path, ec)) return "\"" + path + "\" is not a file";
+    if (::access(path.c_str(), R_OK) != 0) return "\"" + path + "\" cannot be read";
+    return {};
+}
+
 }  // namespace
 
 void SetBoot(BootFn boot) { g_boot = std::move(boot); }
@@ -56,6 +67,12 @@ void DefaultBoot(engine::Engine& e, const PlayerOptions&) {
     engine::SceneObject& root = e.CreateObject("Player");
     e.DontDestroyOnLoad(root);
     root.AddComponent<FrameMeter>();
+}
+
+std::string ExecutablePath() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("quorbel") : p.string();
 }
 
 std::string ExecutableDir() {
@@ -81,6 +98,14 @@ int RunPlayer(int argc, char** argv) {
         std::puts("quorbel 0.1.0");
         return 0;
     }
+    if (!o.execFile.empty()) {
+        const std::string err = CheckReadableFile(o.execFile);
+        if (!err.empty()) {
+            std::fprintf(stderr, "quorbel: --exec: %s\n", err.c_str());
+            return 2;
+        }
+    }
+    if (!o.testFolder.empty()) return RunTestFolder(args, o);
 
     engine::Engine e(ToEngineOptions(o, ExecutableDir()));
     g_running.store(&e);

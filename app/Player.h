@@ -17,7 +17,8 @@ using BootFn = std::function<void(engine::Engine&, const PlayerOptions&)>;
 void SetBoot(BootFn boot);
 void DefaultBoot(engine::Engine& engine, const PlayerOptions& options);
 
-// Returns the process exit code: 0 after a clean run, 2 for a command-line error.
+// Returns the process exit code: 0 after a clean run, 2 for a command-line error (a bad option,
+// an --exec file or --test folder that cannot be read). --test runs the test runner instead.
 int RunPlayer(int argc, char** argv);
 
 // Lets the boot decide the exit code once the run has ended (before the engine shuts down):
@@ -26,5 +27,7 @@ using ExitCodeFn = std::function<int(int)>;
 void SetExitCodeFilter(ExitCodeFn filter);
 
 std::string ExecutableDir();
+// The running executable's full path (/proc/self/exe).
+std::string ExecutablePath();
 
 }  // namespace player

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/log/ConsoleSink.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -36,15 +38,21 @@ std::string UsageText() {
            "  --settings FILE         stored settings database (default <persistent-data>/settings.sqlite3)\n"
            "  --fps N                 target frame rate (default 60; 0 runs frames back to back)\n"
            "  --screen WxH            screen size in pixels (default 1334x750)\n"
-           "  --exec FILE.lua         after the hand-over run FILE in the booted VM; exit 0 when it\n"
-           "                          returns nothing or true, 1 (printing the error) when it raises\n"
-           "                          or returns false\n"
+           "  --exec FILE.lua         after the hand-over run FILE in the booted VM as a coroutine,\n"
+           "                          frame by frame (coroutine.yield() waits a frame); exit 0 when it\n"
+           "                          returns nothing or true, 1 (printing the error) when it raises,\n"
+           "                          returns false or the run's limit ends it first\n"
            "  --native-journal FILE   append every call to the native side to FILE (JSON lines)\n"
            "  --native-script FILE    answers and messages of the desktop native side (JSON)\n"
            "  --audio-out FILE.wav    write the whole session's audio mix to FILE (16-bit PCM, 48 kHz)\n"
            "  --audio MODE            null (default: nothing is mixed) or device (the sound device;\n"
            "                          null with one warning when there is none)\n"
-           "  --quiet                 do not echo the log to stderr\n"
+           "  --test FOLDER           run every *_test.lua below FOLDER, each with --exec in a freshly\n"
+           "                          booted player on a virtual clock; one line per file and a\n"
+           "                          summary; exit 0 only when all pass (docs/script-tests.md)\n"
+           "  --virtual-clock         game time moves 1/fps per frame and frames run back to back\n"
+           "  --quiet                 do not echo the log to stderr (what scripts print still shows)\n"
+           "  --log-level LEVEL       lowest level the log echo shows: info (default), warning, error\n"
            "  --version               print the version and exit\n"
            "  --help                  print this text and exit\n"
            "The player exits cleanly on its frame or time limit, on quit, and on SIGINT or SIGTERM.\n"
@@ -181,11 +189,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(i, "--native-journal", o.nativeJournal)) return r;
         } else if (is(a, "--native-script")) {
             if (!value(i, "--native-script", o.nativeScript)) return r;
+        } else if (is(a, "--test")) {
+            if (!value(i, "--test", o.testFolder)) return r;
+        } else if (a == "--virtual-clock") {
+            o.virtualClock = true;
+        } else if (is(a, "--log-level")) {
+            if (!value(i, "--log-level", v)) return r;
+            o.logLevel = engine::ConsoleSink::ParseLevel(v);
+            if (!o.logLevel) return fail("--log-level needs info, warning or error, not \"" + v + "\"");
         } else {
             r.error = "unknown option \"" + a + "\" (see --help)";
             return r;
         }
     }
+    if (!o.execFile.empty() && !o.testFolder.empty()) return fail("--exec and --test cannot be combined");
     if (!o.configPath.empty() && !o.help) {
         std::ifstream in(o.configPath, std::ios::binary);
         if (!in) return fail("cannot read the configuration file \"" + o.configPath + "\"");
@@ -193,8 +210,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         os << in.rdbuf();
         o.configText = os.str();
         std::string err = ApplyConfigText(o.configText, o);
-        if (!err.empty()) r.error = o.configPath + ": " + err;
+        if (!err.empty()) return fail(o.configPath + ": " + err);
     }
+    if (o.virtualClock && o.targetFrameRate && *o.targetFrameRate == 0)
+        return fail("--virtual-clock needs a frame rate above 0 (time moves 1/fps per frame)");
     return r;
 }
 
@@ -217,6 +236,8 @@ engine::EngineOptions ToEngineOptions(const PlayerOptions& o, const std::string&
     if (o.screenWidth) e.screenWidth = *o.screenWidth;
     if (o.screenHeight) e.screenHeight = *o.screenHeight;
     e.consoleLog = !o.quiet;
+    if (o.logLevel) e.consoleLogMinimum = *o.logLevel;
+    if (o.virtualClock) e.clock = std::make_shared<engine::VirtualClock>();
     return e;
 }
 

@@ -25,7 +25,8 @@ struct PlayerOptions {
     std::optional<int> screenWidth, screenHeight;
     std::optional<bool> openUrlsWithSystem;
     std::string deviceId;
-    // --exec FILE.lua: run after the hand-over in the booted VM; its verdict is the exit code.
+    // --exec FILE.lua: run after the hand-over in the booted VM, as a coroutine across frames;
+    // its verdict is the exit code.
     std::string execFile;
     // Desktop native side: --native-journal FILE (every native call, one JSON object a line) and
     // --native-script FILE (its scripted answers and messages).
@@ -34,6 +35,12 @@ struct PlayerOptions {
     // the sound device (null output when none); --audio null (default) mixes nothing.
     std::string audioOut;
     std::string audioMode;
+    // --test FOLDER: every *_test.lua below FOLDER, each in its own freshly booted player.
+    std::string testFolder;
+    // --log-level: the lowest level the log echo shows (script output is not affected).
+    std::optional<engine::LogType> logLevel;
+    // --virtual-clock: time moves 1/fps per frame and frames run back to back.
+    bool virtualClock = false;
 };
 
 struct ParseResult {

@@ -126,8 +126,12 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
         g_exec = engine::Handle<ScriptExec>(&exec);
         SetExitCodeFilter([](int code) {
             ScriptExec* x = g_exec.Get();
-            if (x == nullptr || x->Result() < 0) {
+            if (x == nullptr) {
                 std::fprintf(stderr, "quorbel: --exec: the scripts were not started before the run ended\n");
+                return 1;
+            }
+            if (x->Result() < 0) {
+                std::fprintf(stderr, "quorbel: --exec: %s\n", x->Unfinished().c_str());
                 return 1;
             }
             return code == 2 ? code : x->Result();

@@ -10,6 +10,7 @@
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/Engine.h"
+#include "engine/log/ConsoleSink.h"
 #include "framework/FrameworkLog.h"
 #include "lua/LuaHost.h"
 #include "lua/ScriptSource.h"
@@ -78,6 +79,8 @@ void LuaManager::InitStart(std::function<void()> callback) {
             case lua::LogLevel::Error: engine::Log().Error(message); break;
         }
     });
+    // What scripts print is their output: stdout even when the log echo is off.
+    host_->SetPrintHook([](std::string_view text) { engine::WriteScriptOutput(text); });
     host_->SetSource(std::make_shared<lua::FunctionScriptSource>(
         [this](const std::string& fileName) { return ReadModule(fileName); }));
     host_->OpenBindings();

@@ -32,7 +32,7 @@ int Traceback(lua_State* L) {
 }
 
 // print(...) -> the log at info level, arguments joined by tabs as Lua's print does.
-int Print(lua_State* L) {
+int LuaPrint(lua_State* L) {
     const int n = lua_gettop(L);
     if (!lua_checkstack(L, 2 * n + 4)) return luaL_error(L, "too many arguments to 'print'");
     lua_getglobal(L, "tostring");
@@ -53,7 +53,7 @@ int Print(lua_State* L) {
     else lua_concat(L, parts);
     size_t len = 0;
     const char* s = lua_tolstring(L, -1, &len);
-    if (LuaHost* host = LuaHost::From(L)) host->Log(LogLevel::Info, std::string_view(s, len));
+    if (LuaHost* host = LuaHost::From(L)) host->Print(std::string_view(s, len));
     return 0;
 }
 
@@ -114,7 +114,7 @@ LuaHost::LuaHost() {
     OpenModule(L_, &luaopen_socket_core, "socket.core");
     OpenModule(L_, &luaopen_cjson, "cjson");
 
-    lua_pushcfunction(L_, &Print);
+    lua_pushcfunction(L_, &LuaPrint);
     lua_setglobal(L_, "print");
 
     // require: the preload table, then the script source. The disk searchers are left out:
@@ -150,6 +150,11 @@ LuaHost* LuaHost::From(lua_State* L) {
     auto* h = static_cast<LuaHost*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     return h;
+}
+
+void LuaHost::Print(std::string_view text) const {
+    if (print_) print_(text);
+    else Log(LogLevel::Info, text);
 }
 
 void LuaHost::Log(LogLevel level, std::string_view message) const {

@@ -48,6 +48,10 @@ public:
     // Default: the engine's log stream (print() writes there at info level too).
     void SetLogHook(LogHook hook) { log_ = std::move(hook); }
     void Log(LogLevel level, std::string_view message) const;
+    // Where print() goes. Default: the log hook at info level.
+    using PrintHook = std::function<void(std::string_view)>;
+    void SetPrintHook(PrintHook hook) { print_ = std::move(hook); }
+    void Print(std::string_view text) const;
 
     void SetSource(std::shared_ptr<ScriptSource> source) { source_ = std::move(source); }
     ScriptSource* source() const { return source_.get(); }
@@ -92,6 +96,7 @@ private:
     std::shared_ptr<detail::StateAnchor> anchor_;
     std::shared_ptr<ScriptSource> source_;
     LogHook log_;
+    PrintHook print_;
     int callDepth_ = 0;
 };
 

@@ -8,30 +8,49 @@
 #include "framework/Facade.h"
 #include "framework/LuaManager.h"
 #include "lua/LuaHost.h"
+#include "lua/engine/TestModule.h"
 #include "script/LuaBehaviour.h"
 #include "shell/ShellEnv.h"
 
 namespace AppFramework {
 namespace {
-// Loads and runs the code under a traceback handler and reports (ok, message). Defined in Lua
-// so the error text (not only the log line) comes back to the caller.
+// The runner's Lua side: the file becomes a coroutine; step() resumes it and reports "running",
+// "done" or "error" with the coroutine's own traceback (where the script raised, not where the
+// runner resumed it). Defined in Lua so the error text comes back to the caller.
 constexpr const char* kRunner = R"(
-function __qb_exec(code, chunkname)
+local exec = {}
+__qb_exec = exec
+function exec.start(code, chunkname)
   local f, err = loadstring(code, chunkname)
   if not f then return false, err end
-  local r = { xpcall(f, debug.traceback) }
-  if not r[1] then return false, tostring(r[2]) end
-  if r[2] == false then return false, chunkname:sub(2) .. " returned false" end
+  exec.co, exec.name = coroutine.create(f), chunkname:sub(2)
   return true
 end
+function exec.step()
+  local co = exec.co
+  local r = { coroutine.resume(co) }
+  if not r[1] then return "error", debug.traceback(co, tostring(r[2])) end
+  if coroutine.status(co) ~= "dead" then return "running" end
+  if r[2] == false then return "error", exec.name .. " returned false" end
+  return "done"
+end
+function exec.where()
+  if exec.co == nil or coroutine.status(exec.co) == "dead" then return "" end
+  return debug.traceback(exec.co, "waiting")
+end
 )";
+
+lua::LuaHost* Host() {
+    if (!LuaBehaviour::initialize) return nullptr;
+    auto* lua = Facade::Instance().Managers().GetManager<Manager::LuaManager>("LuaManager");
+    return lua == nullptr ? nullptr : lua->Host();
+}
 }  // namespace
 
 bool ScriptExec::TryRun() {
-    if (result_ >= 0) return true;
-    if (!LuaBehaviour::initialize) return false;
-    auto* lua = Facade::Instance().Managers().GetManager<Manager::LuaManager>("LuaManager");
-    if (lua == nullptr || lua->Host() == nullptr) return false;
+    if (started_ || result_ >= 0) return true;
+    lua::LuaHost* host = Host();
+    if (host == nullptr) return false;
 
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -40,20 +59,46 @@ bool ScriptExec::TryRun() {
     }
     std::ostringstream ss;
     ss << in.rdbuf();
-    lua::LuaHost& host = *lua->Host();
-    if (!host.DoString(kRunner, "=exec")) {
+    if (!host->DoString(kRunner, "=exec")) {
         Finish(1, "the exec runner could not be defined");
         return true;
     }
-    auto r = host.CallGlobal("__qb_exec", {lua::ScriptValue(ss.str()), lua::ScriptValue("@" + file)});
+    lua::InstallTestModule(*host);
+    auto r = host->CallGlobal("__qb_exec.start", {lua::ScriptValue(ss.str()), lua::ScriptValue("@" + file)});
     if (!r || r->empty()) {
         Finish(1, file + ": the script could not be run");
-    } else if ((*r)[0].AsBool()) {
-        Finish(0, {});
+    } else if (!(*r)[0].AsBool()) {
+        Finish(1, r->size() > 1 ? (*r)[1].AsString() : file + " does not compile");
     } else {
-        Finish(1, r->size() > 1 ? (*r)[1].AsString() : file + " failed");
+        started_ = true;
     }
     return true;
+}
+
+void ScriptExec::Step() {
+    if (result_ >= 0 || !TryRun() || !started_) return;
+    lua::LuaHost* host = Host();
+    if (host == nullptr) return Finish(1, "the scripts stopped before " + file + " finished");
+    auto r = host->CallGlobal("__qb_exec.step", {});
+    if (!r || r->empty()) return Finish(1, file + ": the script could not be resumed");
+    const std::string state = (*r)[0].AsString();
+    if (state == "running") return;
+    if (state == "done") return Finish(0, {});
+    Finish(1, r->size() > 1 ? (*r)[1].AsString() : file + " failed");
+}
+
+std::string ScriptExec::Unfinished() {
+    if (result_ >= 0) return {};
+    if (!started_) return "the scripts were not started before the run ended";
+    auto& e = GetEngine();
+    std::string msg = file + (e.GetApplication().QuitRequested() ? " did not finish: the application quit first"
+                              : e.StopRequested()                ? " did not finish: a stop signal ended the run"
+                                                                 : " did not finish before the run's frame or time limit");
+    if (lua::LuaHost* host = Host()) {
+        auto r = host->CallGlobal("__qb_exec.where", {});
+        if (r && !r->empty() && !(*r)[0].AsString().empty()) msg += ": " + (*r)[0].AsString();
+    }
+    return msg;
 }
 
 void ScriptExec::Finish(int code, const std::string& error) {
@@ -68,11 +113,10 @@ void ScriptExec::Finish(int code, const std::string& error) {
     GetEngine().GetApplication().Quit(code);
 }
 
-void ScriptExec::Update() { TryRun(); }
+void ScriptExec::Update() { Step(); }
 
 void ScriptExec::OnDestroy() {
-    // The run ended (frame or time limit) before the scripts were handed over.
-    if (result_ < 0) error_ = "the scripts were not started before the run ended";
+    if (result_ < 0 && error_.empty()) error_ = started_ ? file + " did not finish" : "the scripts were not started before the run ended";
 }
 
 }  // namespace AppFramework

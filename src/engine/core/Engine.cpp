@@ -68,7 +68,7 @@ Engine::Engine(EngineOptions options)
     scenes_ = std::make_unique<SceneManager>(*this);
     screen_.SetSize(options.screenWidth, options.screenHeight);
     application_.SetTargetFrameRate(options.targetFrameRate);
-    if (options.consoleLog) console_ = std::make_unique<ConsoleSink>(::engine::Log());
+    if (options.consoleLog) console_ = std::make_unique<ConsoleSink>(::engine::Log(), options.consoleLogMinimum);
     if (!options.settingsPath.empty()) settings_.Open(options.settingsPath);
     previousCurrent_ = g_current;
     g_current = this;

@@ -68,8 +68,9 @@ struct EngineOptions {
     int screenWidth = 1334;
     int screenHeight = 750;
     int targetFrameRate = -1;
-    // Echo the log to stderr.
+    // Echo the log to stderr, lines from this level up.
     bool consoleLog = false;
+    LogType consoleLogMinimum = LogType::Log;
 };
 
 struct RunLimits {

@@ -8,6 +8,8 @@
 #include <bitset>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,10 @@ enum class KeyCode : std::uint16_t {
     Count = 512
 };
 // The device's back key arrives as Escape.
+
+// Key names as scripts write them ("Escape", "A", "Alpha1", "LeftShift"); every named key.
+const std::vector<std::pair<std::string_view, KeyCode>>& KeyCodeNames();
+std::optional<KeyCode> ParseKeyCode(std::string_view name);
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 

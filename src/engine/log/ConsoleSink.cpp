@@ -6,6 +6,28 @@
 
 namespace engine {
 
+namespace {
+// Set while WriteScriptOutput logs the line it has already written to stdout: the echo, called
+// on the writing thread inside Write, skips that line.
+thread_local bool t_echoHeld = false;
+}  // namespace
+
+std::optional<LogType> ConsoleSink::ParseLevel(std::string_view name) {
+    if (name == "info") return LogType::Log;
+    if (name == "warning") return LogType::Warning;
+    if (name == "error") return LogType::Error;
+    return std::nullopt;
+}
+
+void WriteScriptOutput(std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    ConsoleStatus::WriteLine(stdout, line);
+    t_echoHeld = true;
+    Log().Info(text);
+    t_echoHeld = false;
+}
+
 int ConsoleSink::Severity(LogType t) {
     switch (t) {
         case LogType::Log: return 0;
@@ -17,7 +39,7 @@ int ConsoleSink::Severity(LogType t) {
 ConsoleSink::ConsoleSink(LogStream& stream, LogType minimum, std::FILE* out) : stream_(stream) {
     int min = Severity(minimum);
     id_ = stream_.AddThreadedEntryListener([min, out](const LogEntry& e) {
-        if (Severity(e.type) < min) return;
+        if (t_echoHeld || Severity(e.type) < min) return;
         std::string line;
         line.reserve(e.message.size() + 16);
         line += '[';

@@ -153,10 +153,24 @@ void BindScene(Binder& b) {
         .Static("Destroy", [](Object* o) { if (o) CurrentEngine().Destroy(*o); })
         .Static("Destroy", [](Object* o, double delay) { if (o) CurrentEngine().Destroy(*o, delay); })
         .Static("DestroyImmediate", [](Object* o) { if (o) CurrentEngine().DestroyImmediate(*o); })
-        .Static("DontDestroyOnLoad", [](SceneObject* o) { if (o) CurrentEngine().DontDestroyOnLoad(*o); });
+        .Static("DontDestroyOnLoad", [](SceneObject* o) { if (o) CurrentEngine().DontDestroyOnLoad(*o); })
+        // A copy of a scene object (its subtree and components), as a root or under `parent`.
+        .Static("Instantiate", [](SceneObject& o) { return &CurrentEngine().Instantiate(o); })
+        .Static("Instantiate", [](SceneObject& o, Transform* parent) { return &CurrentEngine().Instantiate(o, parent); })
+        .Static("Instantiate", [](SceneObject& o, Transform* parent, bool worldPositionStays) {
+            SceneObject& copy = CurrentEngine().Instantiate(o, parent);
+            if (worldPositionStays && parent) {
+                copy.GetTransform().SetPosition(o.GetTransform().Position());
+                copy.GetTransform().SetRotation(o.GetTransform().Rotation());
+            }
+            return &copy;
+        });
 
     b.Class<SceneObject>("GameObject")
         .Base<Object>()
+        // GameObject(), GameObject(name): a new active root object in the active scene.
+        .Static("New", [] { return &CurrentEngine().CreateObject("New Game Object"); })
+        .Static("New", [](std::string name) { return &CurrentEngine().CreateObject(std::move(name)); })
         .Property("tag", [](const SceneObject& o) { return o.Tag(); }, [](SceneObject& o, std::string t) { o.SetTag(std::move(t)); })
         .Property("layer", &SceneObject::Layer, &SceneObject::SetLayer)
         .Property("activeSelf", &SceneObject::ActiveSelf)
@@ -222,6 +236,7 @@ void BindScene(Binder& b) {
 void OpenEngineBindings(Binder& b) {
     BindMath(b);
     BindScene(b);
+    OpenRuntimeBindings(b);
 }
 
 }  // namespace lua

@@ -8,5 +8,7 @@ namespace lua {
 
 class Binder;
 void OpenEngineBindings(Binder& b);
+// Time, Screen, Application and Input (RuntimeBindings.cpp); part of OpenEngineBindings.
+void OpenRuntimeBindings(Binder& b);
 
 }  // namespace lua
