@@ -11,11 +11,15 @@
 
 #include "../lua/LuaTestUtil.h"
 #include "engine/core/Engine.h"
+#include "engine/core/RectTransform.h"
+#include "engine/image/Texture.h"
 #include "engine/log/LogStream.h"
+#include "lua/Bind.h"
 #include "lua/LuaHost.h"
 #include "lua/ScriptSource.h"
 #include "script/UtilData.h"
 #include "shell/AppConst.h"
+#include "shell/Singletons.h"
 #include "shell/Util.h"
 
 namespace {
@@ -61,12 +65,15 @@ protected:
         EXPECT_GT(ran, 0) << module;
         EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures) << "\n" << hostLog;
     }
-    bool Logged(engine::LogType type, const std::string& text) {
+    // How many lines of this level start with `prefix`; with `whole`, equal it.
+    int Count(engine::LogType type, const std::string& prefix, bool whole = false) {
         std::lock_guard<std::mutex> lock(logMutex);
+        int n = 0;
         for (auto& [t, m] : log)
-            if (t == type && m == text) return true;
-        return false;
+            if (t == type && (whole ? m == prefix : m.rfind(prefix, 0) == 0)) ++n;
+        return n;
     }
+    bool Logged(engine::LogType type, const std::string& text) { return Count(type, text, true) > 0; }
 
     std::filesystem::path root;
     std::unique_ptr<engine::Engine> eng;
@@ -83,6 +90,51 @@ TEST_F(UtilLuaTest, DataTextAndCipher) {
     EXPECT_TRUE(Logged(engine::LogType::Warning, "warning line"));
     EXPECT_TRUE(Logged(engine::LogType::Error, "error line"));
     EXPECT_TRUE(Logged(engine::LogType::Log, "<color=#ff0000>red line</color>"));
+}
+
+TEST_F(UtilLuaTest, SceneLookupTypesDeviceAndForwards) {
+    using engine::TransformKind;
+    auto& panel = eng->CreateObject("Panel", TransformKind::Rect);
+    panel.GetRectTransform()->SetSizeDelta({300, 10});
+    auto& a = eng->CreateObject("A", TransformKind::Rect, &panel);
+    auto& b = eng->CreateObject("B", TransformKind::Rect, &panel);
+    auto& c = eng->CreateObject("C", TransformKind::Rect, &panel);
+    b.SetActive(false);
+    c.GetTransform().SetLocalPosition({7, 0, 3});
+    auto& inner = eng->CreateObject("Inner", TransformKind::Rect, &a);
+    eng->CreateObject("Target", TransformKind::Plain, &inner);
+    eng->CreateObject("Target", TransformKind::Plain, &c);
+    eng->CreateObject("Panel", TransformKind::Plain, &c);
+    host.Bind([&](lua::Binder& binder) {
+        binder.Function("Test.Panel", [&] { return &panel; });
+        binder.Function("Test.PanelHeight", [&] { return panel.GetRectTransform()->SizeDelta().y; });
+        binder.Function("Test.Step", [&] { eng->Step(1.0 / 60); });
+    });
+    RunGroup("util_scene_cases");
+    EXPECT_EQ(panel.GetRectTransform()->SizeDelta().x, 300) << "width unchanged";
+    EXPECT_EQ(c.GetTransform().LocalPosition().z, 3) << "z kept";
+    EXPECT_EQ(AppFramework::DaTingVariable::SceneName, "fish");
+    EXPECT_EQ(eng->GetApplication().SystemCopyBuffer(), "复制的文字");
+    // A forward whose component is missing says so once, however often it is called.
+    EXPECT_EQ(Count(engine::LogType::Warning, "Util.Set3DNumber: GB3DNumber is not part of this build"), 1);
+}
+
+TEST_F(UtilLuaTest, ImageFilesTexturesAndSprites) {
+    // A 3x2 image: red, green, blue over three greys.
+    engine::image::ImageData image{3, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                          60, 60, 60, 255, 120, 120, 120, 255, 180, 180, 180, 255}};
+    const auto png = engine::image::EncodePng(image);
+    const auto jpg = engine::image::EncodeJpeg(image, 90);
+    host.Bind([&](lua::Binder& binder) {
+        binder.Function("Test.Png", [&] { return png; });
+        binder.Function("Test.Jpg", [&] { return jpg; });
+    });
+    RunGroup("util_image_cases");
+    const std::string data = AppFramework::Util::DataPath();
+    EXPECT_TRUE(std::filesystem::is_regular_file(data + "img/a.png")) << data;
+    EXPECT_FALSE(std::filesystem::exists(data + "img/c.jpeg"));
+    EXPECT_FALSE(std::filesystem::exists(root / "escape.bin"));
+    EXPECT_EQ(Count(engine::LogType::Error, "BytesToTexture2D: "), 2) << "each decoding failure is logged with its reason";
 }
 
 }  // namespace

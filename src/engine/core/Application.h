@@ -82,6 +82,11 @@ public:
     void OpenURL(std::string url);
     const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
 
+    // The system clipboard's text. Headless: held here, so what scripts copy reads back and a
+    // host (or a test) can put text in.
+    const std::string& SystemCopyBuffer() const { return systemCopyBuffer_; }
+    void SetSystemCopyBuffer(std::string text) { systemCopyBuffer_ = std::move(text); }
+
     // Asks the frame loop to stop after the current frame; quitting then destroys every object.
     void Quit(int exitCode = 0);
     bool QuitRequested() const { return quitRequested_; }
@@ -108,6 +113,7 @@ private:
     int targetFrameRate_ = -1;
     int qualityLevel_ = 2;
     std::vector<std::string> openedUrls_;
+    std::string systemCopyBuffer_;
     bool quitRequested_ = false;
     int exitCode_ = 0;
     bool paused_ = false, focused_ = true;

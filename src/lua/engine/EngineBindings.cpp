@@ -237,6 +237,7 @@ void OpenEngineBindings(Binder& b) {
     BindMath(b);
     BindScene(b);
     OpenRuntimeBindings(b);
+    OpenImageBindings(b);
 }
 
 }  // namespace lua

@@ -1,0 +1,49 @@
+// Script surface of the engine's image types: "Texture" (engine::image::Texture, shared between
+// Lua and C++) and "Sprite". Opened with the other engine types (OpenEngineBindings).
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/image/Sprite.h"
+#include "engine/image/Texture.h"
+#include "lua/Bind.h"
+#include "lua/engine/EngineBindings.h"
+
+namespace lua {
+
+void OpenImageBindings(Binder& b) {
+    using engine::image::Sprite;
+    using engine::image::Texture;
+
+    // Named "Texture" here: "Texture2D" is the resource manager's texture asset.
+    b.Class<Texture>("Texture")
+        .NewWith([](int width, int height) {
+            if (width < 0 || height < 0 || static_cast<long long>(width) * height > engine::image::kMaxImagePixels)
+                throw Error("texture size out of range");
+            return std::make_shared<Texture>(width, height);
+        })
+        .Property("name", [](const Texture& t) { return t.name; }, [](Texture& t, std::string n) { t.name = std::move(n); })
+        .Property("width", &Texture::Width)
+        .Property("height", &Texture::Height)
+        .Property("format", [](const Texture& t) { return static_cast<int>(t.Format()); })
+        .Method("LoadImage", [](Texture& t, const Bytes& bytes) { return t.LoadImage(bytes); })
+        .Method("EncodeToPNG", [](const Texture& t) { return t.EncodeToPNG(); })
+        .Method("EncodeToJPG", [](const Texture& t) { return t.EncodeToJPG(); })
+        .Method("EncodeToJPG", [](const Texture& t, int quality) { return t.EncodeToJPG(quality); })
+        .Method("GetPixel", [](const Texture& t, int x, int y) {
+            const auto c = t.GetPixel(x, y);
+            return engine::Color{c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f};
+        })
+        .Method("Apply", &Texture::Apply);
+
+    b.Class<Sprite>("Sprite")
+        .Property("name", [](const Sprite& s) { return s.name; }, [](Sprite& s, std::string n) { s.name = std::move(n); })
+        .Property("texture", [](const Sprite& s) { return s.GetTexture(); })
+        .Property("rect", [](const Sprite& s) {
+            const auto& r = s.GetRect();
+            return engine::Rect{r.x, r.y, r.width, r.height};
+        })
+        .Property("pivot", [](const Sprite& s) { return engine::Vector2(s.PivotPixels().x, s.PivotPixels().y); })
+        .Property("pixelsPerUnit", &Sprite::PixelsPerUnit);
+}
+
+}  // namespace lua
