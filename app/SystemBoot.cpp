@@ -8,6 +8,7 @@
 #include "DeploymentSettings.h"
 #include "Player.h"
 #include "PlayerAudio.h"
+#include "diagnostics/DiagnosticsComponents.h"
 #include "engine/content/BuiltinResources.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/EngineTypes.h"
@@ -56,6 +57,7 @@ void RegisterContentTypes() {
     AppFramework::RegisterShellComponents(reg);
     AppUI::RegisterUiComponents(reg);
     presentation::RegisterPresentationComponents(reg);
+    AppFramework::RegisterDiagnosticsComponents(reg);
     if (reg.Find("LoadingTipsRoll") == nullptr) {
         reg.Register<update::LoadingTipsRoll>("LoadingTipsRoll")
             .Field("tips", &update::LoadingTipsRoll::tips)

@@ -14,12 +14,15 @@
 #include "engine/log/LogStream.h"
 #include "lua/Bind.h"
 #include "lua/engine/EngineHandles.h"
+#include "presentation/CardAnimations.h"
+#include "presentation/RMBUtil.h"
 #include "script/UtilData.h"
 #include "script/UtilScene.h"
 #include "shell/AppConst.h"
 #include "shell/GameManager.h"
 #include "shell/Singletons.h"
 #include "shell/Util.h"
+#include "ui/AnimationComponents.h"
 
 namespace S = AppFramework::UtilScene;
 using AppFramework::UtilClass;
@@ -127,29 +130,26 @@ QB_LUA_BINDING(UtilScene) {
         .Static("SetSceneName", [](std::string name) { AppFramework::DaTingVariable::SceneName = std::move(name); })
         .Static("GetIsDelovep", [] { return AppFramework::AppConst::isDelovep; })
         .Static("SetIsDelovep", [](bool b) { AppFramework::AppConst::isDelovep = b; })
-        .Static("NumberToChineseStr", [](int64_t) -> std::optional<std::string> {
-            NotInThisBuild("NumberToChineseStr", "RMBUtil");
-            return std::nullopt;
+        .Static("NumberToChineseStr", [](int64_t value) {
+            return presentation::RMBUtil::ConvertsChinaString(std::string_view(std::to_string(value)));
         })
-        .Static("NumberToRmbStr", [](int64_t) -> std::optional<std::string> {
-            NotInThisBuild("NumberToRmbStr", "RMBUtil");
-            return std::nullopt;
+        .Static("NumberToRmbStr", [](int64_t value) {
+            return presentation::RMBUtil::Convert(std::string_view(std::to_string(value)));
         })
         // forwards to presentation, widget and link components
         .Static("Set3DNumber", [](SceneObject*, ScriptValue) { NotInThisBuild("Set3DNumber", "GB3DNumber"); })
         .Static("SetUIUIItem", [](SceneObject*, ScriptValue, ScriptValue) { NotInThisBuild("SetUIUIItem", "GBUiItem"); })
-        .Static("SetGoodsFlyTo", [](SceneObject*, ScriptValue, ScriptValue, std::optional<float>) {
-            NotInThisBuild("SetGoodsFlyTo", "GoodFlyTo");
+        .Static("SetGoodsFlyTo", [](SceneObject* go, const engine::Vector3& form, const engine::Vector3& to, float delay) {
+            if (auto* fly = go ? go->GetComponent<presentation::GoodFlyTo>() : nullptr) fly->GoodsFlyTo(form, to, delay);
         })
         .Static("DoSmallShake", [] { NotInThisBuild("DoSmallShake", "the camera shake"); })
         .Static("AddTargetDis", [](float) { NotInThisBuild("AddTargetDis", "the touch ray-cast component"); })
         .Static("SetRenderImager", [](ScriptValue) { NotInThisBuild("SetRenderImager", "the scene image capture"); })
-        .Static("ResetTime", [](ScriptValue) { NotInThisBuild("ResetTime", "ServerNet"); })
-        .Static("AddCustomString", [](SceneObject*, std::string) { NotInThisBuild("AddCustomString", "CustomParas"); })
-        .Static("GetCustomString", [](SceneObject*) -> std::optional<std::string> {
-            NotInThisBuild("GetCustomString", "CustomParas");
-            return std::nullopt;
+        // (ResetTime is bound beside ServerNet, in net/UtilLink_lua.cpp.)
+        .Static("AddCustomString", [](SceneObject* go, std::optional<std::string> custom) {
+            AppUI::CustomParas::AddCustomParas(go, custom);
         })
+        .Static("GetCustomString", [](SceneObject* go) { return AppUI::CustomParas::GetCustomParas(go); })
         // operations that exist for scripts and do nothing
         .Static("Vibrate", [] {})
         .Static("PauseEditor", [] {})

@@ -17,6 +17,7 @@
 #include "lua/Bind.h"
 #include "lua/LuaHost.h"
 #include "lua/ScriptSource.h"
+#include "presentation/RMBUtil.h"
 #include "script/UtilData.h"
 #include "shell/AppConst.h"
 #include "shell/Singletons.h"
@@ -109,8 +110,11 @@ TEST_F(UtilLuaTest, SceneLookupTypesDeviceAndForwards) {
         binder.Function("Test.Panel", [&] { return &panel; });
         binder.Function("Test.PanelHeight", [&] { return panel.GetRectTransform()->SizeDelta().y; });
         binder.Function("Test.Step", [&] { eng->Step(1.0 / 60); });
+        binder.Function("Test.Chinese", [](int64_t v) { return presentation::RMBUtil::ConvertsChinaString(std::string_view(std::to_string(v))); });
+        binder.Function("Test.Rmb", [](int64_t v) { return presentation::RMBUtil::Convert(std::string_view(std::to_string(v))); });
     });
     RunGroup("util_scene_cases");
+    EXPECT_FALSE(presentation::RMBUtil::ConvertsChinaString(std::string_view("12")).empty());
     EXPECT_EQ(panel.GetRectTransform()->SizeDelta().x, 300) << "width unchanged";
     EXPECT_EQ(c.GetTransform().LocalPosition().z, 3) << "z kept";
     EXPECT_EQ(AppFramework::DaTingVariable::SceneName, "fish");

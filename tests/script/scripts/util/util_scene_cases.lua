@@ -56,9 +56,14 @@ function C.d_device_and_forwards()
   U.SetIsDelovep(true); T.eq(U.GetIsDelovep(), true, "isDelovep"); U.SetIsDelovep(false)
   U.SetSceneName("fish")
   U.SetScreenDir(true)  -- no root behaviour here: nothing happens
-  T.eq(U.NumberToChineseStr(12), nil, "not in this build yet")
+  T.eq(U.NumberToChineseStr(12), Test.Chinese(12), "Chinese numerals")
+  T.eq(U.NumberToRmbStr(1005), Test.Rmb(1005), "money text")
   U.Set3DNumber(Test.Panel(), 5); U.Set3DNumber(Test.Panel(), 6)
-  U.DoSmallShake(); U.AddCustomString(Test.Panel(), "x"); T.eq(U.GetCustomString(Test.Panel()), nil, "custom")
+  U.DoSmallShake()
+  T.eq(U.GetCustomString(Test.Panel()), "", "no custom text yet")
+  U.AddCustomString(Test.Panel(), "自定义"); T.eq(U.GetCustomString(Test.Panel()), "自定义", "custom text back")
+  T.eq(U.GetCustomString(nil), "", "custom text of nil")
+  U.SetGoodsFlyTo(nil, Vector3(0, 0, 0), Vector3(1, 1, 0), 0)  -- missing object: nothing
   U.Vibrate(); U.PauseEditor(); U.InitFish(Test.Panel()); U.SetLoadSceneAssetName("x")
 end
 
