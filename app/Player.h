@@ -17,6 +17,11 @@ using BootFn = std::function<void(engine::Engine&, const PlayerOptions&)>;
 void SetBoot(BootFn boot);
 void DefaultBoot(engine::Engine& engine, const PlayerOptions& options);
 
+// Exit codes of a run whose scripts would not stop: interrupted by the player (the run then
+// shut down cleanly), and stuck even after the interrupt (the process left without shutdown).
+inline constexpr int kInterruptedExitCode = 3;
+inline constexpr int kStuckExitCode = 4;
+
 // Returns the process exit code: 0 after a clean run, 2 for a command-line error (a bad option,
 // an --exec file or --test folder that cannot be read). --test runs the test runner instead.
 int RunPlayer(int argc, char** argv);

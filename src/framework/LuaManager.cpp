@@ -180,6 +180,8 @@ void LuaManager::Close() {
 
 void LuaManager::OnDestroy() { Close(); }
 
+bool LuaManager::InUse() const { return host_ && host_->InCall(); }
+
 // ---- LuaLooper
 
 void LuaLooper::Bind(LuaManager* manager) { manager_ = engine::Handle<LuaManager>(manager); }

@@ -74,6 +74,8 @@ public:
     void Close();
 
     void OnDestroy() override;
+    // A script call is running on the VM: destroying the manager now would close it under the call.
+    bool InUse() const override;
 
 private:
     void OpenScriptBundle(const LuaManagerConfig& cfg);

@@ -4,6 +4,9 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 #include "engine/log/LogStream.h"
 #include "lua/Bind.h"
@@ -79,6 +82,28 @@ int SourceSearcher(lua_State* L) {
     return 1;
 }
 
+// ---- interrupts ------------------------------------------------------------------------------
+// The live hosts, so another thread can reach their states. The lock is held while a state is
+// hooked and while a host leaves, so a state is never hooked after it was closed.
+std::mutex& HostsLock() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+std::set<lua_State*>& Hosts() {
+    static auto* s = new std::set<lua_State*>();
+    return *s;
+}
+std::atomic<const char*> g_interruptReason{nullptr};
+
+void InterruptHook(lua_State* L, lua_Debug*) {
+    const char* why = g_interruptReason.load();
+    if (why == nullptr) {
+        lua_sethook(L, nullptr, 0, 0);
+        return;
+    }
+    luaL_error(L, "interrupted (%s)", why);
+}
+
 void OpenModule(lua_State* L, lua_CFunction open, const char* name) {
     lua_pushcfunction(L, open);
     lua_pushstring(L, name);
@@ -90,7 +115,52 @@ void OpenModule(lua_State* L, lua_CFunction open, const char* name) {
     lua_pop(L, 3);
 }
 
+// coroutine.wrap on top of the counted resume: the same results, errors passed on unchanged.
+const char* kCountedWrap = R"(
+local create, resume, error = coroutine.create, coroutine.resume, error
+local function pass(ok, ...)
+  if ok then return ... end
+  error((...), 0)
+end
+coroutine.wrap = function(f)
+  local co = create(f)
+  return function(...) return pass(resume(co, ...)) end
+end
+)";
+
 }  // namespace
+
+// coroutine.resume, counting how deeply resumes nest. The original resume is upvalue 1.
+int CountedResume(lua_State* L) {
+    LuaHost* host = LuaHost::From(L);
+    if (host && host->resumeDepth_ >= LuaHost::kMaxNestedResumes) {
+        lua_pushboolean(L, 0);
+        lua_pushliteral(L, "C stack overflow (coroutines resumed inside coroutines too deeply)");
+        return 2;
+    }
+    const int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    if (host) ++host->resumeDepth_;
+    const int status = lua_pcall(L, n, LUA_MULTRET, 0);  // resume raises only on a bad argument
+    if (host) --host->resumeDepth_;
+    if (status != 0) return lua_error(L);
+    return lua_gettop(L);
+}
+
+void LuaHost::InterruptAll(const char* reason) {
+    std::lock_guard<std::mutex> lock(HostsLock());
+    g_interruptReason.store(reason ? reason : "interrupt");
+    // lua_sethook may be called asynchronously: it only stores the hook and its masks.
+    for (lua_State* L : Hosts()) lua_sethook(L, &InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
+
+void LuaHost::ClearInterrupts() {
+    std::lock_guard<std::mutex> lock(HostsLock());
+    g_interruptReason.store(nullptr);  // a hook that still fires removes itself
+}
+
+bool LuaHost::Interrupted() { return g_interruptReason.load() != nullptr; }
 
 LuaHost::LuaHost() {
     L_ = luaL_newstate();
@@ -117,6 +187,20 @@ LuaHost::LuaHost() {
     lua_pushcfunction(L_, &LuaPrint);
     lua_setglobal(L_, "print");
 
+    lua_getglobal(L_, "coroutine");
+    lua_getfield(L_, -1, "resume");
+    lua_pushcclosure(L_, &CountedResume, 1);
+    lua_setfield(L_, -2, "resume");
+    lua_pop(L_, 1);
+    if (luaL_loadbuffer(L_, kCountedWrap, std::strlen(kCountedWrap), "=coroutine") != 0 || lua_pcall(L_, 0, 0, 0) != 0)
+        throw std::runtime_error("cannot set up coroutine.wrap");
+
+    {
+        std::lock_guard<std::mutex> lock(HostsLock());
+        Hosts().insert(L_);
+        if (g_interruptReason.load()) lua_sethook(L_, &InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+    }
+
     // require: the preload table, then the script source. The disk searchers are left out:
     // scripts come from the source only (the bundle in a release), never from package.path.
     lua_getglobal(L_, "package");
@@ -136,6 +220,10 @@ LuaHost::~LuaHost() {
     // better a clear stop in debug builds than a use-after-free later.
     assert(callDepth_ == 0 && "LuaHost destroyed while Lua code is running on it");
     if (L_) {
+        {
+            std::lock_guard<std::mutex> lock(HostsLock());
+            Hosts().erase(L_);
+        }
         lua_State* L = L_;
         L_ = nullptr;
         lua_close(L);  // runs __gc of every box; LuaFunction releases after this are no-ops
@@ -185,6 +273,15 @@ void LuaHost::Bind(const std::function<void(Binder&)>& fn) {
 
 bool LuaHost::ProtectedCall(int nargs, int nresults) {
     int fn = lua_gettop(L_) - nargs;
+    if (callDepth_ >= kMaxNestedCalls) {
+        // Calls nested this deeply recurse without end (a script calling itself through the
+        // bindings): refused before the C stack runs out. Nesting this deep means a binding is
+        // below us; its guard turns the exception into a Lua error naming the call, raised in
+        // the script that made it.
+        lua_settop(L_, fn - 1);
+        throw Error("C stack overflow (native calls into Lua nested more than " + std::to_string(kMaxNestedCalls) +
+                    " deep)");
+    }
     lua_pushcfunction(L_, &Traceback);
     lua_insert(L_, fn);
     ++callDepth_;

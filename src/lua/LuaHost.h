@@ -5,6 +5,7 @@
 // Main thread only. Lua headers stay out of this header so framework code can hold a host.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,8 +79,26 @@ public:
 
     // Calls the function below nargs arguments on the stack with a traceback handler; on error
     // logs "<message>\n<traceback>" at error level and leaves nothing. Returns true on success
-    // (results left on the stack).
+    // (results left on the stack). Past kMaxNestedCalls it removes the function and arguments
+    // and throws lua::Error, for the binding below to raise in its script.
     bool ProtectedCall(int nargs, int nresults);
+
+    // Nesting limits. Every call the system makes into Lua (bindings that call back into
+    // scripts, Util.CallMethod, callbacks) goes through ProtectedCall; past kMaxNestedCalls
+    // levels the call fails as a Lua error "C stack overflow" instead of exhausting the C
+    // stack. coroutine.resume and coroutine.wrap count their nesting the same way (LuaJIT
+    // itself does not bound resumes inside resumes).
+    static constexpr int kMaxNestedCalls = 120;
+    static constexpr int kMaxNestedResumes = 120;
+
+    // Any thread: makes running Lua code of every live host raise "interrupted (<reason>)" at
+    // its next interpreted instruction or call, and keeps doing so until ClearInterrupts().
+    // Code running as compiled machine code (a JIT-compiled loop) does not notice; an owner
+    // that must stop needs its own last resort after a grace period. `reason` must point to a
+    // string that lives for the rest of the process (a literal).
+    static void InterruptAll(const char* reason);
+    static void ClearInterrupts();
+    static bool Interrupted();
 
     // True while Lua code runs on this host (inside any ProtectedCall, nested or not). An owner
     // asked to destroy the host from inside a script call must defer it until this is false:
@@ -98,6 +117,8 @@ private:
     LogHook log_;
     PrintHook print_;
     int callDepth_ = 0;
+    int resumeDepth_ = 0;
+    friend int CountedResume(lua_State* L);
 };
 
 }  // namespace lua

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <zlib.h>
+
 #include "engine/image/ImageCodec.h"
 #include "engine/image/Material.h"
 #include "engine/image/RenderTexture.h"
@@ -182,6 +184,85 @@ TEST(ImageCodec, BadImageBytesFailCleanlyAndKeepTheTexture) {
         EXPECT_EQ(t.Width(), 3) << c.what;
         EXPECT_EQ(t.GetPixel(0, 0), (Color32{1, 2, 3, 4})) << c.what;
     }
+}
+
+namespace {
+
+void PutBe32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<std::uint8_t>(x >> s));
+}
+// One PNG chunk; `claim` replaces the true length in the header.
+void PutChunk(std::vector<std::uint8_t>& v, const char* type, const std::vector<std::uint8_t>& data, long long claim = -1) {
+    PutBe32(v, claim >= 0 ? static_cast<std::uint32_t>(claim) : static_cast<std::uint32_t>(data.size()));
+    std::vector<std::uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    v.insert(v.end(), body.begin(), body.end());
+    PutBe32(v, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+std::vector<std::uint8_t> PngOf(int w, int h, const std::vector<std::vector<std::uint8_t>>& idats) {
+    std::vector<std::uint8_t> v = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<std::uint8_t> ihdr;
+    PutBe32(ihdr, static_cast<std::uint32_t>(w));
+    PutBe32(ihdr, static_cast<std::uint32_t>(h));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    PutChunk(v, "IHDR", ihdr);
+    for (const auto& d : idats) PutChunk(v, "IDAT", d);
+    PutChunk(v, "IEND", {});
+    return v;
+}
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& raw) {
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> out(n);
+    compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9);
+    out.resize(n);
+    return out;
+}
+
+}  // namespace
+
+// The lengths a PNG claims are checked before the decoder reserves anything for them: a
+// 76-byte 2x2 image whose second IDAT claims 0x40000017 bytes, and image data that inflates
+// far past what its dimensions allow, are refused; an image split over several IDAT chunks
+// still decodes.
+TEST(ImageCodec, PngClaimsAreCheckedBeforeAnyAllocation) {
+    // Also in the fuzz corpus (fuzz/corpus/fuzz_image_decode/idat_claims_1gib.png).
+    const std::vector<std::uint8_t> claims1GiB = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+        0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00, 0x05, 0x49,
+        0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xcf, 0x51, 0xe8, 0x6a, 0xd7, 0x40, 0x00, 0x00, 0x17, 0x49, 0x44, 0x41,
+        0x54, 0xc0, 0xf0, 0x1f, 0x84, 0x41, 0x08, 0x0c, 0x01, 0x45, 0xcc, 0x07, 0xf9, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    ASSERT_EQ(claims1GiB.size(), 76u);
+    const auto bomb = PngOf(16, 16, {Deflate(std::vector<std::uint8_t>(8 << 20, 0))});
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* says;
+    } cases[] = {
+        {"IDAT claiming 1 GiB", claims1GiB, "claims 1073741847 bytes"},
+        {"8 MiB of image data for 16x16", bomb, "inflates beyond"},
+    };
+    for (const auto& c : cases) {
+        ImageData im;
+        std::string err;
+        EXPECT_FALSE(DecodeImage(c.bytes, im, &err)) << c.what;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+        EXPECT_TRUE(im.rgba.empty()) << c.what;
+    }
+
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < 3; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < 4; ++x) raw.insert(raw.end(), {static_cast<std::uint8_t>(x * 60), static_cast<std::uint8_t>(y * 90), 7, 255});
+    }
+    const auto z = Deflate(raw);
+    const std::size_t cut = z.size() / 2;
+    const auto split = PngOf(4, 3, {{z.begin(), z.begin() + cut}, {}, {z.begin() + cut, z.end()}});
+    ImageData im;
+    std::string err;
+    ASSERT_TRUE(DecodeImage(split, im, &err)) << err;
+    ASSERT_EQ(im.width, 4);
+    EXPECT_EQ(im.rgba[4 * (2 * 4 + 3) + 0], 180);
+    EXPECT_EQ(im.rgba[4 * (2 * 4 + 3) + 1], 180);
 }
 
 TEST(Texture, PixelsFormatsAndRelease) {

@@ -121,6 +121,23 @@ TEST_F(StoreTest, AnUnreadableFileIsSetAsideAndAFreshStoreStarts) {
     SettingsStore again;
     ASSERT_TRUE(again.Open(path_));
     EXPECT_EQ(again.GetInt("k"), 5);
+    again.Close();
+    s.Close();
+
+    // Found damaged again (twice): every earlier copy is kept under its own name.
+    for (char fill : {'\x11', '\x22'}) {
+        fs::remove(path_ + "-wal");
+        fs::remove(path_ + "-shm");
+        { std::ofstream(path_, std::ios::binary) << std::string(4096, fill); }
+        SettingsStore next;
+        EXPECT_TRUE(next.Open(path_));
+    }
+    const std::pair<const char*, char> copies[] = {{".corrupt", '\x5a'}, {".corrupt.1", '\x11'}, {".corrupt.2", '\x22'}};
+    for (const auto& [suffix, fill] : copies) {
+        std::ifstream in(path_ + suffix, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, std::string(4096, fill)) << suffix;
+    }
 }
 
 TEST_F(StoreTest, AnUnusablePathKeepsWorkingInMemory) {

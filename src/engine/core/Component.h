@@ -47,6 +47,10 @@ public:
     virtual void Awake() {}
     // Runs once when the component is destroyed, if it had awoken.
     virtual void OnDestroy() {}
+    // True while something the component owns is running further down the call stack (a
+    // script VM inside a call): DestroyImmediate then defers the destruction to the end of the
+    // frame instead of pulling it from under the running code.
+    virtual bool InUse() const { return false; }
 
     // Copy support for Instantiate. Return nullptr (the default) when the component cannot be
     // copied; Instantiate then leaves it out of the copy and logs a warning. The usual body is

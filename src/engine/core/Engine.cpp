@@ -20,8 +20,18 @@ namespace {
 Engine* g_current = nullptr;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// Marks `c` as running for as long as one of its events or tasks runs.
+struct RunningMark {
+    Engine& engine;
+    explicit RunningMark(const Component& c) : engine(c.GetEngine()) { engine.EnterRunning(c); }
+    ~RunningMark() { engine.LeaveRunning(); }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+};
+
 template <class Fn>
 void Guarded(const Component& c, const char* hook, Fn&& fn) {
+    RunningMark mark(c);
     try {
         fn();
     } catch (const std::exception& e) {
@@ -393,8 +403,35 @@ void Engine::Destroy(Object& object, double delaySeconds) {
     pendingDestroys_.push_back({Handle<Object>(&object), due});
 }
 
+bool Engine::IsBusy(const Object& object) const {
+    auto within = [&](const SceneObject* o) {
+        for (; o != nullptr; o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->GetSceneObject() : nullptr)
+            if (o == &object) return true;
+        return false;
+    };
+    for (const Component* c : running_)
+        if (c == &object || within(&c->GetSceneObject())) return true;
+    std::vector<const SceneObject*> todo;
+    if (auto* c = dynamic_cast<const Component*>(&object)) return c->InUse();
+    if (auto* o = dynamic_cast<const SceneObject*>(&object)) todo.push_back(o);
+    while (!todo.empty()) {
+        const SceneObject* o = todo.back();
+        todo.pop_back();
+        for (const auto& c : o->components_)
+            if (c->InUse()) return true;
+        for (const SceneObject* child : o->children_) todo.push_back(child);
+    }
+    return false;
+}
+
 void Engine::DestroyImmediate(Object& object) {
     QB_ASSERT_MAIN_THREAD(*this);
+    if (IsBusy(object)) {
+        Log().Write(LogType::Warning, "DestroyImmediate: '" + object.Name() +
+                                          "' is running; it is destroyed at the end of the frame instead");
+        Destroy(object);
+        return;
+    }
     if (auto* o = dynamic_cast<SceneObject*>(&object)) {
         DestroyObjectNow(*o);
     } else if (auto* c = dynamic_cast<Component*>(&object)) {

@@ -139,8 +139,15 @@ public:
     void Destroy(const Handle<Object>& object, double delaySeconds = 0) {
         if (Object* o = object.Get()) Destroy(*o, delaySeconds);
     }
-    // Now, inside the call (tests and tools; not from inside the object's own hooks).
+    // Now, inside the call. An object whose code is running (an event or frame task of one of
+    // its components, or of a component below it, is on the call stack, or a component says it
+    // is InUse) is destroyed at the end of the frame instead, with a warning: destroying it now
+    // would free the code that is running.
     void DestroyImmediate(Object& object);
+    // Engine-internal bookkeeping of the component whose event or frame task runs (nested
+    // calls stack up). Main thread.
+    void EnterRunning(const Component& c) { running_.push_back(&c); }
+    void LeaveRunning() { running_.pop_back(); }
     // Moves a root object (or the root of `object`) to the kept scene.
     void DontDestroyOnLoad(SceneObject& object);
 
@@ -283,6 +290,8 @@ private:
     std::vector<Behaviour*> updateList_, lateUpdateList_, guiList_;
     std::vector<Handle<Behaviour>> pendingStarts_;
     std::vector<PendingDestroy> pendingDestroys_;
+    std::vector<const Component*> running_;  // innermost last
+    bool IsBusy(const Object& object) const;
     std::vector<Handle<Component>> deferredAwakes_;
     int awakeDeferral_ = 0;
     std::mutex nativeMutex_;

@@ -108,7 +108,14 @@ void TaskScheduler::Resume(const std::shared_ptr<detail::TaskState>& state) {
     if (state->finished || !state->handle) return;
     state->wait = detail::WaitKind::None;
     state->running = true;
-    state->handle.resume();
+    {
+        struct Mark {
+            Engine& e;
+            ~Mark() { e.LeaveRunning(); }
+        } mark{engine_};
+        engine_.EnterRunning(*state->owner);
+        state->handle.resume();
+    }
     state->running = false;
     auto& promise = state->handle.promise();
     if (promise.error) {

@@ -5,6 +5,7 @@
 
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +19,62 @@ ImageFormat SniffImageFormat(std::span<const std::uint8_t> b) {
     if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return ImageFormat::Jpeg;
     return ImageFormat::Unknown;
 }
+
+namespace {
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// stb's PNG reader trusts the file: it grows its compressed-data buffer to whatever length an
+// IDAT chunk claims, and its inflated buffer to whatever the stream inflates to. Both are
+// checked here first, without allocating more than a fixed scratch buffer: every chunk must fit
+// in the bytes that follow it, and the image data must not inflate to more than the largest
+// raw size the header's dimensions allow (8 bytes a pixel, a filter byte a row, interlacing).
+std::string CheckPngStructure(std::span<const std::uint8_t> b, int w, int h) {
+    const std::uint64_t rawLimit =
+        (static_cast<std::uint64_t>(w) * 8 + 1) * static_cast<std::uint64_t>(h) + 7 * (static_cast<std::uint64_t>(h) + 1) + 64;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return "PNG check: zlib unavailable";
+    std::uint8_t scratch[16384];
+    std::uint64_t inflated = 0;
+    bool streamEnded = false;
+    std::string why;
+    std::size_t at = 8;
+    while (why.empty()) {
+        if (b.size() - at < 12) break;  // no room for another chunk: what stb reads is all here
+        const std::uint32_t len = Be32(&b[at]);
+        const std::uint8_t* type = &b[at + 4];
+        if (len > 0x7fffffffu || len > b.size() - at - 12) {
+            why = "PNG chunk \"" + std::string(reinterpret_cast<const char*>(type), 4) + "\" at byte " + std::to_string(at) +
+                  " claims " + std::to_string(len) + " bytes, " + std::to_string(b.size() - at - 12) + " follow";
+            break;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        if (std::memcmp(type, "IDAT", 4) == 0 && !streamEnded) {
+            zs.next_in = const_cast<Bytef*>(&b[at + 8]);
+            zs.avail_in = len;
+            while (zs.avail_in > 0 && !streamEnded) {
+                zs.next_out = scratch;
+                zs.avail_out = sizeof scratch;
+                const int rc = inflate(&zs, Z_NO_FLUSH);
+                inflated += sizeof scratch - zs.avail_out;
+                if (inflated > rawLimit) {
+                    why = "PNG image data inflates beyond " + std::to_string(rawLimit) + " bytes for " + std::to_string(w) + "x" +
+                          std::to_string(h);
+                    break;
+                }
+                if (rc == Z_STREAM_END) streamEnded = true;
+                else if (rc != Z_OK) break;  // a broken stream is stb's to report
+            }
+        }
+        at += 12 + static_cast<std::size_t>(len);
+    }
+    inflateEnd(&zs);
+    return why;
+}
+
+}  // namespace
 
 bool DecodeImage(std::span<const std::uint8_t> bytes, ImageData& out, std::string* error) {
     auto fail = [&](std::string why) {
@@ -39,6 +96,9 @@ bool DecodeImage(std::span<const std::uint8_t> bytes, ImageData& out, std::strin
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
         static_cast<std::int64_t>(w) * h > kMaxImagePixels) {
         return fail("image size " + std::to_string(w) + "x" + std::to_string(h) + " out of range");
+    }
+    if (fmt == ImageFormat::Png) {
+        if (std::string why = CheckPngStructure(bytes, w, h); !why.empty()) return fail(why);
     }
     stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
     if (!px) {

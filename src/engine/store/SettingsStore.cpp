@@ -108,8 +108,10 @@ bool SettingsStore::Open(const std::string& path) {
     // start afresh. Any other failure (permissions, a folder in the way) leaves the path alone.
     const int code = lastCode_ & 0xff;
     if ((code == SQLITE_NOTADB || code == SQLITE_CORRUPT) && std::filesystem::is_regular_file(p, ec)) {
+        // Each damaged copy is kept: "<path>.corrupt", then "<path>.corrupt.1", ".2", ...
         std::string aside = path + ".corrupt";
-        std::filesystem::remove(aside, ec);
+        for (int n = 1; std::filesystem::exists(aside, ec) || std::filesystem::is_symlink(aside, ec); ++n)
+            aside = path + ".corrupt." + std::to_string(n);
         std::filesystem::rename(p, aside, ec);
         std::filesystem::remove(path + "-wal", ec);
         std::filesystem::remove(path + "-shm", ec);

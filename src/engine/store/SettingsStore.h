@@ -28,7 +28,7 @@ public:
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     // Opens (creating the file and its folder). A file that is not a database, or a damaged one, is
-    // moved aside as "<path>.corrupt" and a fresh one is started (logged). Returns false, and keeps
+    // moved aside as "<path>.corrupt" (then ".corrupt.1", ".corrupt.2", ... so no earlier copy is lost) and a fresh one is started (logged). Returns false, and keeps
     // working in memory, when the file cannot be used at all. ":memory:" stays in memory.
     bool Open(const std::string& path);
     void Close();
