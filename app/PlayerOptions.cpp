@@ -13,6 +13,8 @@ namespace player {
 
 namespace {
 
+constexpr long long kMaxFrameRate = 10000;
+
 bool ParseInt(const std::string& s, long long& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
@@ -86,8 +88,12 @@ std::string ApplyConfigText(const std::string& text, PlayerOptions& o) {
     if (!(err = str(j, "settings", o.settingsPath)).empty()) return err;
     if (!(err = str(j, "deviceId", o.deviceId)).empty()) return err;
     if (j.contains("targetFrameRate")) {
-        if (!j["targetFrameRate"].is_number_integer()) return "\"targetFrameRate\" must be an integer";
-        if (!o.targetFrameRate) o.targetFrameRate = j["targetFrameRate"].get<int>();
+        // Read as a 64-bit number first: a huge value must be refused, not wrapped into range.
+        const auto& v = j["targetFrameRate"];
+        if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > kMaxFrameRate ||
+            (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(kMaxFrameRate)))
+            return "\"targetFrameRate\" must be an integer from 0 to " + std::to_string(kMaxFrameRate) + " (0: frames back to back)";
+        if (!o.targetFrameRate) o.targetFrameRate = static_cast<int>(v.get<long long>());
     }
     if (j.contains("screen")) {
         const auto& s = j["screen"];
@@ -152,7 +158,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (is(a, "--fps")) {
             if (!value(i, "--fps", v)) return r;
             long long n = 0;
-            if (!ParseInt(v, n) || n < 0 || n > 10000) return fail("--fps needs 0..10000, not \"" + v + "\"");
+            if (!ParseInt(v, n) || n < 0 || n > kMaxFrameRate) return fail("--fps needs 0..10000, not \"" + v + "\"");
             o.targetFrameRate = static_cast<int>(n);
         } else if (is(a, "--screen")) {
             if (!value(i, "--screen", v)) return r;

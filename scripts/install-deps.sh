@@ -10,7 +10,7 @@ PKGS=(
   libsqlite3-dev libzip-dev libstb-dev libqrencode-dev nlohmann-json3-dev libcpp-httplib-dev libvorbis-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  openssl python3 libjpeg-turbo-progs zbar-tools sqlite3 curl nodejs
+  openssl python3 libjpeg-turbo-progs zbar-tools sqlite3 curl nodejs nginx-light
 )
 
 missing=()

@@ -99,11 +99,21 @@ TEST(PlayerOptions, ConfigurationFileWithCommandLineOverrides) {
         {"{\"folders\": {\"data\": 1}}", "data"},
         {"{\"screen\": {\"width\": -1, \"height\": 5}}", "screen"},
         {"{\"targetFrameRate\": \"fast\"}", "targetFrameRate"},
+        // out of range, and too large for an int (it used to wrap into range)
+        {"{\"targetFrameRate\": -5}", "targetFrameRate\" must be an integer from 0 to 10000"},
+        {"{\"targetFrameRate\": 99999999999}", "targetFrameRate\" must be an integer from 0 to 10000"},
+        {"{\"targetFrameRate\": 18446744073709551615}", "targetFrameRate"},
+        {"{\"targetFrameRate\": 10001}", "targetFrameRate"},
+        {"{\"screen\": {\"width\": 99999999999, \"height\": 5}}", "screen"},
         {"{not json", "not a JSON object"},
     };
     for (const auto& b : bad) {
         player::PlayerOptions o;
         EXPECT_NE(player::ApplyConfigText(b.text, o).find(b.contains), std::string::npos) << b.text;
     }
+    // Through the command line the error names the file and the key.
+    { std::ofstream(file) << R"({"targetFrameRate": -5})"; }
+    auto refused = Parse({"--config", file});
+    EXPECT_EQ(refused.error.rfind(file + ": \"targetFrameRate\"", 0), 0u) << refused.error;
     std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,10 @@
 // with the update's own parsers and the engine's bundle reader.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -127,6 +131,49 @@ TEST_F(ContentPipelineTest, BadInputIsAnErrorNamingIt) {
     res = tools::BuildContent(opt_);
     EXPECT_FALSE(res.ok);
     EXPECT_NE(res.error.find("content.json"), std::string::npos) << res.error;
+}
+
+// Names from content.json and the command line become folders under --out: a name that is
+// not a plain name is refused by the tool with the key named, exit status 1, nothing written
+// (inside --out or outside it).
+TEST_F(ContentPipelineTest, ToolRefusesNamesThatLeaveTheOutputFolder) {
+    const char* bin = std::getenv("QB_BINARY_DIR");
+    if (!bin) GTEST_SKIP() << "QB_BINARY_DIR not set";
+    struct Case {
+        std::string json;
+        std::string extraArgs;
+        const char* says;
+    } cases[] = {
+        {R"({"appName":"../../../escaped"})", "", "appName"},
+        {R"({"appName":"/tmp/escaped"})", "", "appName"},
+        {R"({"appName":".."})", "", "appName"},
+        {R"({"languages":["en","../escaped"]})", "", "languages"},
+        {R"({"platforms":["android","a/../../escaped"]})", "", "platforms"},
+        {R"({"platforms":["C:\\escaped"]})", "", "platforms"},
+        {R"({})", " --platform ../escaped", "platforms"},
+        {R"({"modules":[{"name":"home|x"}]})", "", "module"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json + c.extraArgs);
+        fs::remove_all(root_ / "out");
+        fs::remove_all(root_ / "escaped");
+        Write("content/content.json", c.json);
+        const std::string cmd = std::string(bin) + "/bin/qb-content-pipeline --content '" + (root_ / "content").string() +
+                                "' --lua '" + (root_ / "lua").string() + "' --out '" + (root_ / "out" / "a" / "b").string() +
+                                "'" + c.extraArgs + " 2>&1";
+        std::string output;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[512];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+        const int status = ::pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        EXPECT_NE(output.find("plain name"), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(root_ / "out")) << output;
+        EXPECT_FALSE(fs::exists(root_ / "escaped"));
+        EXPECT_FALSE(fs::exists("/tmp/escaped"));
+    }
 }
 
 }  // namespace

@@ -47,6 +47,32 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// Empty when `name` is a plain name: one path segment that cannot leave the folder it is
+// joined to (not empty, no "/" or "\\", not "." or "..", no absolute or drive form).
+std::string PlainNameProblem(const std::string& name, const char* extraForbidden = "") {
+    if (!engine::fs::IsSafeRelativeName(name) || name.find_first_of(std::string("/\\") + extraForbidden) != std::string::npos ||
+        name == "." || name == "..")
+        return "must be a plain name (no path), not [" + name + "]";
+    return {};
+}
+
+bool CheckPlainNames(const Release& r, std::string& error) {
+    auto check = [&](const char* what, const std::string& name, const char* extra = "") {
+        std::string p = PlainNameProblem(name, extra);
+        if (p.empty()) return true;
+        error = std::string("content.json: ") + what + " " + p;
+        return false;
+    };
+    if (!check("appName", r.appName)) return false;
+    for (const auto& l : r.languages)
+        if (!check("each of languages", l)) return false;
+    for (const auto& p : r.platforms)
+        if (!check("each of platforms", p)) return false;
+    for (const auto& m : r.modules)
+        if (!check("each module name", m.first, "|")) return false;
+    return true;
+}
+
 bool ReadRelease(const fs::path& content, Release& r, std::string& error) {
     std::string err;
     auto text = engine::fs::ReadWholeFile(content / "content.json", &err);
@@ -82,12 +108,6 @@ bool ReadRelease(const fs::path& content, Release& r, std::string& error) {
             return (a == "home") != (b == "home") ? a == "home" : a < b;
         });
         for (auto& n : names) r.modules.emplace_back(n, 1);
-    }
-    for (const auto& [name, _] : r.modules) {
-        if (!engine::fs::IsSafeRelativeName(name) || name.find_first_of("/\\|") != std::string::npos) {
-            error = "content.json: bad module name [" + name + "]";
-            return false;
-        }
     }
     return true;
 }
@@ -165,6 +185,8 @@ PipelineResult BuildContent(const PipelineOptions& opt) {
     Release rel;
     if (!ReadRelease(opt.content, rel, res.error)) return res;
     if (!opt.platforms.empty()) rel.platforms = opt.platforms;
+    // Every name becomes a folder or file under --out: checked before anything is written.
+    if (!CheckPlainNames(rel, res.error)) return res;
 
     std::vector<Built> files;  // every file of the product root but the two lists
     engine::assets::BundleWriter scripts;

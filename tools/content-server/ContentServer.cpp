@@ -15,6 +15,21 @@ namespace {
 
 constexpr const char* kBinary = "application/octet-stream";  // never compressed by the library
 
+// Workers for connections: the library serves each connection on one worker for as long as
+// it stays open, so idle and slow clients must never be able to take all of them.
+constexpr std::size_t kWorkers = 128;
+constexpr int kIdleSeconds = 5;  // keep-alive wait between requests and per-read time-out
+
+// True when `p` exists and, with every symbolic link resolved, still lies inside `root`
+// (itself resolved).
+bool ResolvesInside(const std::filesystem::path& root, const std::filesystem::path& p) {
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(p, ec);
+    if (ec) return false;
+    const auto rel = real.lexically_relative(root);
+    return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
+}
+
 bool ReadFile(const std::filesystem::path& p, std::string& out) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(p, ec)) return false;
@@ -45,9 +60,16 @@ bool ContentServer::Start(const std::string& host, int port) {
     if (server_) return false;
     host_ = host;
     server_ = std::make_unique<httplib::Server>();
-    // One connection may carry every file of a download.
+    std::error_code ec;
+    realRoot_ = std::filesystem::canonical(root_, ec);
+    if (ec) realRoot_ = root_;
+    // One connection may carry every file of a download; a connection that says nothing for
+    // kIdleSeconds is closed, and there are workers enough for many slow ones.
     server_->set_keep_alive_max_count(100000);
-    server_->set_keep_alive_timeout(30);
+    server_->set_keep_alive_timeout(kIdleSeconds);
+    server_->set_read_timeout(kIdleSeconds, 0);
+    server_->set_write_timeout(30, 0);
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // Headers and body go out in separate writes; without this, Nagle's algorithm and the
     // peer's delayed acknowledgement add some 40 ms to every response.
     server_->set_tcp_nodelay(true);
@@ -55,7 +77,8 @@ bool ContentServer::Start(const std::string& host, int port) {
         RequestRecord rec{req.path, req.target, req.remote_port, 0};
         std::string rel = req.path.size() > 1 ? req.path.substr(1) : std::string();
         std::string body;
-        if (!engine::fs::IsSafeRelativeName(rel) || !ReadFile(root_ / rel, body)) {
+        // Only what resolves inside the root is served: a symbolic link that leads out is not.
+        if (!engine::fs::IsSafeRelativeName(rel) || !ResolvesInside(realRoot_, root_ / rel) || !ReadFile(root_ / rel, body)) {
             Fault f;
             bool faulted = TakeFault(req.path, f) && f.kind == Fault::Kind::Status;
             res.status = faulted ? f.status : 404;

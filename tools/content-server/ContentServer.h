@@ -5,6 +5,10 @@
 // status. In "HotUrl.json" the token {{server}} is replaced by the server's own base URL, so a
 // packed tree works on whatever port the server picked.
 //
+// Only files that resolve inside the root are served (a symbolic link leading out is not).
+// Connections idle for 5 s are closed and 128 workers serve them, so slow or idle clients
+// cannot starve the others.
+//
 // Threads: Start() runs the listener on its own thread; requests are served by the HTTP
 // library's worker pool. Every public method is safe to call from any thread.
 #pragma once
@@ -80,6 +84,7 @@ private:
     bool WaitStall();
 
     std::filesystem::path root_;
+    std::filesystem::path realRoot_;  // root_ with its symbolic links resolved, at Start
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     std::string host_ = "127.0.0.1";

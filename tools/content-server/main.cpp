@@ -6,8 +6,10 @@
 //   status:PATH:CODE        answer CODE           truncate:PATH:BYTES   short body
 //   close:PATH:BYTES        drop mid-body         slow:PATH:BYTES:MS    BYTES every MS
 //   stall:PATH:BYTES        send BYTES, then hold the connection until the server stops
+#include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -56,6 +58,13 @@ bool ParseFault(const std::string& rule, tools::Fault& f) {
     return true;
 }
 
+// A port number as written: digits only, 0 to 65535.
+bool ParsePort(const std::string& text, int& port) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, port);
+    return !text.empty() && ec == std::errc() && p == end && port >= 0 && port <= 65535;
+}
+
 int Usage() {
     std::cerr << "usage: qb-content-server --root DIR [--port N] [--port-file FILE] [--fault RULE]...\n";
     return 2;
@@ -74,7 +83,10 @@ int main(int argc, char** argv) {
         if (a == "--root" && (v = next())) {
             root = v;
         } else if (a == "--port" && (v = next())) {
-            port = std::atoi(v);
+            if (!ParsePort(v, port)) {
+                std::cerr << "qb-content-server: --port needs a number from 0 to 65535, not \"" << v << "\"\n";
+                return 2;
+            }
         } else if (a == "--port-file" && (v = next())) {
             portFile = v;
         } else if (a == "--fault" && (v = next())) {
@@ -89,6 +101,15 @@ int main(int argc, char** argv) {
         }
     }
     if (root.empty()) return Usage();
+    std::error_code ec;
+    if (!std::filesystem::exists(root, ec)) {
+        std::cerr << "qb-content-server: --root " << root << " does not exist\n";
+        return 2;
+    }
+    if (!std::filesystem::is_directory(root, ec)) {
+        std::cerr << "qb-content-server: --root " << root << " is not a folder\n";
+        return 2;
+    }
     tools::ContentServer server(root);
     for (auto& f : faults) server.AddFault(f);
     if (!server.Start("127.0.0.1", port)) {
