@@ -1,5 +1,6 @@
-// Updating a module from the loopback content server: 1,000 small bundles, and 10 bundles of
-// 8 MB. Each iteration runs the whole check and the "home" download into an empty hot data
+// Updating a module from the loopback content server: 1,000 small bundles, 10 bundles of 8 MB,
+// and 100 bundles of 20 KB from a server that answers each request 20 ms late (a phone
+// network, where the round trip decides, not the bandwidth). Each iteration runs the whole check and the "home" download into an empty hot data
 // folder (verification, atomic writes and records included) and, in the same run, fetches the
 // same URLs with curl on one connection into memory. Reported: the update's time, curl's, and
 // the ratio update / curl.
@@ -146,12 +147,13 @@ double UpdateSeconds(const Tree& t, const std::string& serverBase) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void RunBench(benchmark::State& state, const std::string& tag, int count, std::size_t size) {
+void RunBench(benchmark::State& state, const std::string& tag, int count, std::size_t size, int delayMs = 0) {
     static std::map<std::string, Tree> trees;
     if (!trees.count(tag)) trees[tag] = MakeTree(tag, count, size);
     const Tree& t = trees[tag];
     tools::ContentServer server(t.root / "server");
     server.Start();
+    if (delayMs > 0) server.AddFault({tools::Fault::Kind::Delay, "/quorbel/en/android_1/home/*", 0, delayMs, 0, -1});
     const std::string productBase = server.BaseUrl() + "quorbel/en/android_1/";
     double updateTotal = 0, curlTotal = 0;
     for (auto _ : state) {
@@ -170,9 +172,11 @@ void RunBench(benchmark::State& state, const std::string& tag, int count, std::s
 
 void BM_Update1000SmallBundles(benchmark::State& s) { RunBench(s, "small", 1000, 2048); }
 void BM_Update10Bundles8MB(benchmark::State& s) { RunBench(s, "large", 10, 8u << 20); }
+void BM_Update100BundlesDelayed20ms(benchmark::State& s) { RunBench(s, "delayed", 100, 20 * 1024, 20); }
 
 BENCHMARK(BM_Update1000SmallBundles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Update10Bundles8MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Update100BundlesDelayed20ms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

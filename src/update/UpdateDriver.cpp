@@ -55,6 +55,8 @@ UpdateDriver::~UpdateDriver() {
     // The tasks' frames point at this driver: none may resume after it is gone.
     for (auto& t : tasks_) owner_.StopTask(t);
     owner_.StopTask(moduleTask_);
+    DropFetches();
+    if (auto st = CommitVerified(); !st) engine::Log().Error("update: " + st.error);
 }
 
 // ---- messages -----------------------------------------------------------------------------
@@ -394,6 +396,8 @@ void UpdateDriver::DownAssetBundles(const std::string& module) {
     engine::Log().Error("DownAssetBundles:" + module);
     // One module download at a time: a new one supersedes a running one.
     if (moduleTask_.IsRunning()) owner_.StopTask(moduleTask_);
+    DropFetches();
+    if (auto st = CommitVerified(); !st) engine::Log().Error("update: " + st.error);
     mDownList.clear();
     mDownTotalSize = 0;
     downloadedTotalSize = 0;
@@ -419,23 +423,102 @@ engine::TaskHandle UpdateDriver::StartDownAssetBundle() {
 }
 
 engine::FrameTask UpdateDriver::ModuleTask() {
+    DropFetches();
     while (downFileIndex >= 0 && static_cast<std::size_t>(downFileIndex) < mDownList.size()) {
         const std::string name = mDownList[static_cast<std::size_t>(downFileIndex)].first;
         SendEvent("UpdateDownload", name);
         bool ok = false;
         co_await BundleTask(name, &ok);
-        if (!ok) co_return;  // the module stays pending; a new DownAssetBundles resumes it
+        if (!ok) {
+            // The module stays pending; a new DownAssetBundles resumes it. What was verified
+            // before the failure is kept.
+            DropFetches();
+            if (auto st = CommitVerified(); !st) engine::Log().Error("update: " + st.error);
+            if (auto st = state_.FoldJournal(); !st) engine::Log().Error("update: " + st.error);
+            co_return;
+        }
     }
+    if (auto st = CommitVerified(); !st) {
+        SendEvent("UpdateFaild", MessageArray{std::string(text::kOnUpdateFailed), "Download module [" + mMoudle + "] failed"});
+        engine::Log().Error("update: " + st.error);
+        co_return;
+    }
+    // The records are rewritten once per module, from the journal the commits appended to.
+    if (auto st = state_.FoldJournal(); !st) engine::Log().Error("update: " + st.error);
     SendEvent("UpdateFinish", MessageBody{});
     if (env_.scriptsStarted && !env_.scriptsStarted() && env_.startScripts) env_.startScripts();
+}
+
+UpdateDriver::Fetch UpdateDriver::NewFetch(const std::string& name, const std::string& path) {
+    Fetch f;
+    f.name = name;
+    const std::filesystem::path p(path);
+    f.part = (p.parent_path() / (std::string(efs::kTempPrefix) + "fetch-" + p.filename().string())).string();
+    engine::http::RequestOptions ro;
+    ro.timeoutMs = static_cast<long>(kBundleTimeoutSeconds * 1000);
+    // The request's own time-out is the limit: a server that pauses and then finishes within
+    // it succeeds, so the client's shorter stall limit is off for bundle downloads.
+    ro.stallSeconds = 0;
+    ro.digestMd5 = true;
+    const std::string url = m_kProductResRootUrl + engine::http::EscapePath(name) + "?v=" + ServerMd5(name);
+    engine::Log().Error("start down game res:" + url);
+    f.req = env_.http->DownloadToFile(url, f.part, ro);
+    f.started = owner_.GetEngine().GetClock().Now();
+    return f;
+}
+
+void UpdateDriver::StartFetches(std::size_t from) {
+    const std::size_t end = std::min(mDownList.size(), from + kFetchAhead);
+    for (std::size_t i = from; i < end; ++i) {
+        const std::string& name = mDownList[i].first;
+        if (std::any_of(fetches_.begin(), fetches_.end(), [&](const Fetch& f) { return f.name == name; })) continue;
+        auto path = state_.LocalPathFor(name);
+        if (!path) continue;  // the loop reports it when it gets there
+        fetches_.push_back(NewFetch(name, *path));
+    }
+}
+
+UpdateDriver::Fetch UpdateDriver::TakeFetch(const std::string& name, const std::string& path) {
+    for (auto it = fetches_.begin(); it != fetches_.end(); ++it) {
+        if (it->name != name) continue;
+        Fetch f = std::move(*it);
+        fetches_.erase(it);
+        return f;
+    }
+    return NewFetch(name, path);
+}
+
+efs::IoStatus UpdateDriver::CommitVerified() {
+    if (verified_.empty()) return efs::IoStatus::Ok();
+    std::vector<Verified> batch;
+    batch.swap(verified_);
+    // 1. the bodies on the device, 2. renamed into place, 3. the renames on the device,
+    // 4. one journal line each. A crash anywhere leaves each bundle's old file or its verified
+    // new one under its name, and a record that names only what is durably there.
+    if (auto st = efs::SyncFileSystemOf(state_.HotDataPath()); !st) return st;
+    for (const auto& v : batch) {
+        if (auto st = efs::RenameDurable(v.part, v.path, /*syncFolder=*/false); !st) return st;
+    }
+    if (auto st = efs::SyncFileSystemOf(state_.HotDataPath()); !st) return st;
+    std::vector<std::pair<std::string, std::string>> lines;
+    lines.reserve(batch.size());
+    for (auto& v : batch) lines.emplace_back(std::move(v.name), std::move(v.md5));
+    return state_.RecordDownloaded(lines);
+}
+
+void UpdateDriver::DropFetches() {
+    for (auto& f : fetches_) {
+        if (f.req) f.req->Cancel();
+        efs::RemoveFileIfExists(f.part);
+        efs::RemoveFileIfExists(f.part + ".download");
+    }
+    fetches_.clear();
 }
 
 engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
     const std::string md5 = ServerMd5(name);
     const std::uint32_t size = state_.cdn_versionFileSizeMap.Find(name) ? *state_.cdn_versionFileSizeMap.Find(name) : 0;
-    const std::string url = m_kProductResRootUrl + engine::http::EscapePath(name) + "?v=" + md5;
     const std::string failText = "Download file [" + name + "] failed";
-    engine::Log().Error("start down game res:" + url);
     auto fail = [&](const std::string& why) {
         SendEvent("UpdateFaild", MessageArray{std::string(text::kOnUpdateFailed), failText});
         engine::Log().Error(name + ",down game err:" + why);
@@ -445,14 +528,11 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
         fail("unsafe name");
         co_return;
     }
-    engine::http::RequestOptions ro;
-    ro.timeoutMs = static_cast<long>(kBundleTimeoutSeconds * 1000);
-    // The request's own time-out is the limit: a server that pauses and then finishes within
-    // it succeeds, so the client's shorter stall limit is off for bundle downloads.
-    ro.stallSeconds = 0;
-    auto req = env_.http->Get(url, ro);
+    Fetch fetch = TakeFetch(name, *path);
+    StartFetches(static_cast<std::size_t>(downFileIndex) + 1);
+    auto& req = fetch.req;
     engine::Clock& clock = owner_.GetEngine().GetClock();
-    const double started = clock.Now();
+
     const std::size_t count = mDownList.size();
     std::string timeoutError;
     while (!req->IsDone()) {
@@ -469,47 +549,50 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
         }
         SendEvent("UpdateProgressNew", fraction);
         co_await engine::WaitForSeconds{kProgressInterval};
-        if (!req->IsDone() && clock.Now() - started >= kBundleTimeoutSeconds) {
+        // Still waiting for the network after a whole interval: make what is verified so far
+        // durable and recorded meanwhile, rather than holding it until the batch is full.
+        if (!req->IsDone() && !verified_.empty()) {
+            if (auto st = CommitVerified(); !st) {
+                fail(st.error);
+                co_return;
+            }
+        }
+        if (!req->IsDone() && clock.Now() - fetch.started >= kBundleTimeoutSeconds) {
             timeoutError = "timed out after " + std::to_string(static_cast<int>(kBundleTimeoutSeconds)) + " s";
             req->Cancel();
         }
     }
+    auto discard = [&] {
+        efs::RemoveFileIfExists(fetch.part);
+        efs::RemoveFileIfExists(fetch.part + ".download");
+    };
     if (req->IsError()) {
+        discard();
         fail(timeoutError.empty() ? req->Error() : timeoutError);
         co_return;
     }
-    const auto& bytes = req->Bytes();
-    std::string_view body(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::string got = efs::Md5Hex(body);
+    const std::string got = req->BodyMd5();
     if (!efs::DigestEqualsIgnoreCase(got, md5)) {
-        fail("digest mismatch: expected " + md5 + ", got " + got + " (" + std::to_string(bytes.size()) + " bytes)");
+        discard();
+        fail("digest mismatch: expected " + md5 + ", got " + got + " (" + std::to_string(req->BytesReceived()) + " bytes)");
         co_return;
     }
-    if (auto st = efs::EnsureFolder(std::filesystem::path(*path).parent_path()); !st) {
-        fail(st.error);
-        co_return;
-    }
-    if (auto st = efs::WriteFileAtomic(*path, body); !st) {
-        fail(st.error);
-        co_return;
+    // Verified: it becomes the bundle at the next commit (in a batch, with one flush for all),
+    // and is recorded only after that. Until then it stays under its temporary name.
+    verified_.push_back({name, std::string(TrimWs(got)), fetch.part, *path});
+    state_.downRecordMap.Set(name, std::string(TrimWs(got)));
+    state_.UpdateList.Erase(name);
+    // The stored manifest digest must never run ahead of the manifest on disk.
+    if (verified_.size() >= kCommitBatch || name == kManifestName) {
+        if (auto st = CommitVerified(); !st) {
+            fail(st.error);
+            co_return;
+        }
     }
     co_await engine::WaitForSeconds{kProgressInterval};
     downFileIndex += 1;
     downloadedTotalSize += size;
-    // The record follows the file: it never names a file that is not on disk.
-    if (auto st = state_.UpdateDownRecordMap({name + "|" + std::string(TrimWs(md5))}); !st) {
-        fail(st.error);
-        co_return;
-    }
-    if (auto st = state_.RemoveUpdateItem(name); !st) {
-        fail(st.error);
-        co_return;
-    }
-    if (name == kManifestName && env_.setStreamAssetMd5) {
-        std::string err;
-        if (auto m = efs::Md5File(*path, &err)) env_.setStreamAssetMd5(std::string(TrimWs(*m)));
-        else engine::Log().Error("md5file() fail :" + *path);
-    }
+    if (name == kManifestName && env_.setStreamAssetMd5) env_.setStreamAssetMd5(std::string(TrimWs(got)));  // committed above
     *ok = true;
 }
 

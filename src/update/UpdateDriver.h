@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "engine/assets/BundleManifest.h"
+#include "engine/http/HttpRequest.h"
 #include "engine/core/Application.h"
 #include "engine/core/Component.h"
 #include "engine/core/FrameTask.h"
@@ -162,6 +164,35 @@ private:
     engine::FrameTask ManifestTask();
     engine::FrameTask ModuleTask();
     engine::FrameTask BundleTask(std::string name, bool* ok);
+
+    // Transfers of the module's next bundles run ahead of the loop: each body streams to a
+    // temporary file beside its final name (".qbtmp-fetch-" + file name, which the start-up
+    // clean-up removes), hashed as it streams and flushed to the device on the HTTP worker.
+    // The loop verifies the digest when it reaches the bundle and only then renames the file
+    // into place; nothing reads a fetched file before that.
+    struct Fetch {
+        std::string name;
+        std::string part;  // the temporary file
+        engine::http::HttpRequestPtr req;
+        double started = 0;  // engine clock, for the request's time-out
+    };
+    static constexpr std::size_t kFetchAhead = 16;
+    // Starts transfers for mDownList[from .. from + kFetchAhead) that are not running yet.
+    void StartFetches(std::size_t from);
+    // The transfer for `name` (started now if none is running), taken out of the queue.
+    Fetch TakeFetch(const std::string& name, const std::string& path);
+    // Stops every transfer ahead and removes its files.
+    void DropFetches();
+    Fetch NewFetch(const std::string& name, const std::string& path);
+    // Verified bundles still under their temporary names, committed together by CommitVerified
+    // when kCommitBatch have gathered, when the loop has to wait for the network, after the
+    // manifest, and when the module ends or fails.
+    struct Verified {
+        std::string name, md5, part, path;
+    };
+    static constexpr std::size_t kCommitBatch = 64;
+    engine::fs::IoStatus CommitVerified();
+    std::vector<Verified> verified_;
     engine::FrameTask FileListTask(std::vector<NamePath> list, std::function<void(bool)> callback);
 
     void RemoveStaleTemporaries();
@@ -176,6 +207,7 @@ private:
     UpdateEnv env_;
     UpdateState state_;
     engine::TaskHandle moduleTask_;
+    std::deque<Fetch> fetches_;  // in list order
 
     // Local paths the worker reported finished or failed. Shared with the worker's callbacks,
     // which may run after the driver is gone; guarded by its own mutex.

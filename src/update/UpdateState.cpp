@@ -70,12 +70,51 @@ efs::IoStatus UpdateState::SetAbList() {
     if (!parsed) return efs::IoStatus::Fail(parsed.error.Text());
     abResList = std::move(*parsed.value);
     if (auto rec = efs::ReadWholeFile(hot + kDownRecordFile)) ReadDownRecordInto(*rec, downRecordMap);
+    ApplyJournal(downRecordMap);
     return efs::IoStatus::Ok();
 }
 
 void UpdateState::LoadDownRecord() {
     downRecordMap.Clear();
     if (auto rec = efs::ReadWholeFile(hotDataPath_() + kDownRecordFile)) ReadDownRecordInto(*rec, downRecordMap);
+    ApplyJournal(downRecordMap);
+}
+
+void UpdateState::ApplyJournal(OrderedMap<std::string>& into) const {
+    auto text = efs::ReadWholeFile(hotDataPath_() + kDownJournalFile);
+    if (!text) return;
+    // A crash during an append can leave a torn last line: only whole lines count.
+    const auto end = text->rfind('\n');
+    if (end == std::string::npos) return;
+    ReadDownRecordInto(std::string_view(*text).substr(0, end + 1), into);
+}
+
+efs::IoStatus UpdateState::RecordDownloaded(const std::vector<std::pair<std::string, std::string>>& done) {
+    if (done.empty()) return efs::IoStatus::Ok();
+    std::string lines;
+    for (const auto& [name, md5] : done) lines += name + "|" + md5 + "\n";
+    if (auto st = efs::AppendDurable(hotDataPath_() + kDownJournalFile, lines); !st) return st;
+    for (const auto& [name, md5] : done) {
+        downRecordMap.Set(name, md5);
+        UpdateList.Erase(name);
+    }
+    // Folding now and then keeps the journal (and its replay at the next start) short.
+    journalLines_ += done.size();
+    if (journalLines_ >= kJournalFoldLines) return FoldJournal();
+    return efs::IoStatus::Ok();
+}
+
+efs::IoStatus UpdateState::FoldJournal() {
+    const std::string journal = hotDataPath_() + kDownJournalFile;
+    journalLines_ = 0;
+    if (!efs::IsRegularFile(journal)) return efs::IoStatus::Ok();
+    // Both records first, then the journal goes: a crash in between replays lines that the
+    // records already hold, which changes nothing.
+    OrderedMap<std::string> merged = downRecordMap;
+    ApplyJournal(merged);
+    if (auto st = UpdateDownRecordRes(merged); !st) return st;
+    if (auto st = RewritePendingRecord(); !st) return st;
+    return efs::RemoveFileIfExists(journal);
 }
 
 efs::IoStatus UpdateState::UpdateDownRecordRes(const OrderedMap<std::string>& map) const {
@@ -115,7 +154,12 @@ efs::IoStatus UpdateState::UpRecordUpRes(const std::string& prefix, const Ordere
 OrderedMap<std::string> UpdateState::getResHash() const {
     auto text = efs::ReadWholeFile(hotDataPath_() + kPendingRecordFile);
     if (!text) return {};
-    return ReadPendingRecord(*text, cdn_versionFileMd5Map);
+    OrderedMap<std::string> pending = ReadPendingRecord(*text, cdn_versionFileMd5Map);
+    // Bundles finished since the record was last rewritten are no longer pending.
+    OrderedMap<std::string> done;
+    ApplyJournal(done);
+    for (const auto& [name, _] : done) pending.Erase(name);
+    return pending;
 }
 
 bool UpdateState::CanUpdate(const std::string& module) const {

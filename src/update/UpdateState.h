@@ -25,6 +25,11 @@ inline constexpr const char* kResListJson = "resList.json";
 inline constexpr const char* kManifestName = "StreamingAssetsRes";
 inline constexpr const char* kDownRecordFile = "DownRecordRes.txt";
 inline constexpr const char* kPendingRecordFile = "RecordUpRes.text";
+// Bundles finished since the two records were last rewritten, one "name|md5" line each,
+// appended durably as each bundle lands; folded into both records at the end of a module (and
+// whenever it grows long), and read back into the download record whenever that is loaded, so a
+// crash between a bundle and the fold loses nothing.
+inline constexpr const char* kDownJournalFile = "DownRecordRes.journal";
 
 using NamePath = std::pair<std::string, std::string>;  // (name, local path) or (name, MD5)
 
@@ -73,6 +78,15 @@ public:
     engine::fs::IoStatus UpRecordUpRes(const std::string& prefix, const OrderedMap<std::string>& map) const;
     OrderedMap<std::string> getResHash() const;
 
+    // ---- the journal of a module download -------------------------------------------------
+    // Verified bundles durably on disk under their names, as (name, md5): records them in
+    // downRecordMap, drops them from the pending set and appends them to the journal (one
+    // durable append for all; the records themselves are rewritten by FoldJournal, so the cost
+    // per bundle does not grow with the number already recorded).
+    engine::fs::IoStatus RecordDownloaded(const std::vector<std::pair<std::string, std::string>>& done);
+    // Rewrites both records from the state and removes the journal (nothing to do when empty).
+    engine::fs::IoStatus FoldJournal();
+
     // ---- pending set (module download) --------------------------------------------------
     bool CanUpdate(const std::string& module) const;
     engine::fs::IoStatus RemoveUpdateItem(const std::string& name);
@@ -82,6 +96,10 @@ public:
 private:
     bool NeedsDownload(const std::string& name, const std::string& serverMd5, const std::string& path) const;
     engine::fs::IoStatus RewritePendingRecord() const;
+    // Adds the journal's complete lines to `into` (later lines replace earlier ones).
+    void ApplyJournal(OrderedMap<std::string>& into) const;
+    static constexpr std::size_t kJournalFoldLines = 256;
+    std::size_t journalLines_ = 0;
 
     std::function<std::string()> hotDataPath_;
 };

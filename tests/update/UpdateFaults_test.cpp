@@ -30,6 +30,10 @@ protected:
     }
     std::string Url(const std::string& rel) const { return ProductPath() + rel; }
     std::string Record() const { return engine::fs::ReadWholeFile(Hot() + "DownRecordRes.txt").value_or(""); }
+    // What a module download has recorded so far: the record and the journal not yet folded in.
+    std::string Journaled() const {
+        return Record() + engine::fs::ReadWholeFile(Hot() + "DownRecordRes.journal").value_or("");
+    }
     // After a failed bundle: the failure names it, the file is absent, and the bundles before
     // it are on disk and recorded.
     void ExpectFailedAtUi() {
@@ -153,8 +157,11 @@ TEST_F(UpdateFaultsTest, KilledInTheMiddleOfAModuleResumesWithWhatIsMissing) {
         Pump([] { return false; });
         ::_exit(3);
     }
+    // Bundles are fetched ahead of the loop, so the request for ui may come before hall is in
+    // place: the kill waits for both, so that hall is finished and ui is in flight.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (server_->CountRequests(Url(kUi)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while ((server_->CountRequests(Url(kUi)) == 0 || Journaled().find(kHall) == std::string::npos) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
     ::kill(child, SIGKILL);
@@ -166,7 +173,7 @@ TEST_F(UpdateFaultsTest, KilledInTheMiddleOfAModuleResumesWithWhatIsMissing) {
     // What the dead process left: finished bundles on disk and recorded, the one in flight not.
     EXPECT_TRUE(fs::exists(Hot() + kHall));
     EXPECT_FALSE(fs::exists(Hot() + kUi));
-    EXPECT_EQ(Record().find(kUi), std::string::npos);
+    EXPECT_EQ(Journaled().find(kUi), std::string::npos);
     // A leftover temporary file of an interrupted write is cleaned up by the next start.
     std::ofstream(Hot() + "home/.qbtmp-ui.assetbundle.0123456789ab") << "half";
 
@@ -176,6 +183,52 @@ TEST_F(UpdateFaultsTest, KilledInTheMiddleOfAModuleResumesWithWhatIsMissing) {
     EXPECT_EQ(Names("UpdateDownload"), std::vector<std::string>{"UpdateDownload|" + kUi});
     EXPECT_FALSE(fs::exists(Hot() + "home/.qbtmp-ui.assetbundle.0123456789ab"));
     EXPECT_EQ(engine::fs::Md5Hex(*engine::fs::ReadWholeFile(Hot() + kUi)), ServerMd5(kUi));
+}
+
+// Killed while two bundles stream ahead of the loop: neither is used or recorded, what they left
+// is cleaned up, and the next start fetches exactly those two.
+TEST_F(UpdateFaultsTest, KilledWhileBundlesAreFetchedAheadUsesNothingUnverified) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer does not support fork() in a process with threads";
+#endif
+    server_->AddFault({tools::Fault::Kind::Stall, Url(kHall), 50, 0, 0, -1});
+    server_->AddFault({tools::Fault::Kind::Stall, Url(kUi), 5000, 0, 0, -1});
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MakeDriver();
+        driver_->OnUpdateResource();
+        Pump([] { return false; });
+        ::_exit(3);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((server_->CountRequests(Url(kUi)) == 0 || server_->CountRequests(Url(kHall)) == 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_GT(server_->CountRequests(Url(kUi)), 0u) << "ui was not fetched ahead";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let some of the bodies land
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    server_->ReleaseStalls();
+    server_->ClearFaults();
+    EXPECT_FALSE(fs::exists(Hot() + kHall));
+    EXPECT_FALSE(fs::exists(Hot() + kUi));
+    EXPECT_EQ(Journaled().find(kHall), std::string::npos);
+    EXPECT_EQ(Journaled().find(kUi), std::string::npos);
+
+    server_->ClearRequests();
+    RunCheck();
+    ASSERT_TRUE(Has("UpdateFinish")) << ::testing::PrintToString(Names());
+    EXPECT_EQ(Names("UpdateDownload"),
+              (std::vector<std::string>{"UpdateDownload|" + kHall, "UpdateDownload|" + kUi}));
+    EXPECT_EQ(engine::fs::Md5Hex(*engine::fs::ReadWholeFile(Hot() + kHall)), ServerMd5(kHall));
+    EXPECT_EQ(engine::fs::Md5Hex(*engine::fs::ReadWholeFile(Hot() + kUi)), ServerMd5(kUi));
+    for (auto it = fs::recursive_directory_iterator(Hot()); it != fs::recursive_directory_iterator(); ++it) {
+        EXPECT_EQ(it->path().filename().string().rfind(".qbtmp-", 0), std::string::npos) << it->path();
+    }
 }
 
 TEST_F(UpdateFaultsTest, BadServerListsEndTheCheckWithATextNamingTheFile) {
@@ -285,8 +338,10 @@ TEST_F(UpdateFaultsTest, ProgressRisesFromTheShareOfEarlierBundles) {
         if (p.name == "UpdateDownload") inUi = Describe(p) == "UpdateDownload|" + kUi;
         else if (inUi && p.name == "UpdateProgressNew") during.push_back(std::any_cast<float>(p.body));
     }
-    ASSERT_GE(during.size(), 3u);
-    EXPECT_FLOAT_EQ(during.front(), 0.25f);
+    // ui may have been fetched in part while hall was being written: its first report is the
+    // earlier bundles' share or more, never less.
+    ASSERT_GE(during.size(), 1u);
+    EXPECT_GE(during.front(), 0.25f);
     EXPECT_GT(during.back(), 0.25f);
     EXPECT_LE(during.back(), 1.0f);
     EXPECT_TRUE(std::is_sorted(during.begin(), during.end()));

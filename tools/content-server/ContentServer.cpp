@@ -125,6 +125,13 @@ bool ContentServer::Start(const std::string& host, int port) {
                     return !stopping_;
                 });
             return;
+        case Fault::Kind::Delay: {
+            std::unique_lock<std::mutex> lock(mutex_);
+            stallCv_.wait_for(lock, std::chrono::milliseconds(f.delayMs), [this] { return stopping_; });
+            lock.unlock();
+            res.set_content(std::move(*data), kBinary);
+            return;
+        }
         case Fault::Kind::Stall:
             res.set_content_provider(
                 data->size(), kBinary, [this, data, f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {

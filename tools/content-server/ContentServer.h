@@ -1,8 +1,8 @@
 // ContentServer: the development content server. Serves a folder tree over HTTP on 127.0.0.1
 // (query strings such as "?v=..." are ignored), for the demo and the update tests, with faults
 // a test can switch on per path: close the connection in the middle of a body, send a short
-// body under a consistent length, send slowly, stall until released, or answer with another
-// status. In "HotUrl.json" the token {{server}} is replaced by the server's own base URL, so a
+// body under a consistent length, send slowly, stall until released, answer late, or answer
+// with another status. In "HotUrl.json" the token {{server}} is replaced by the server's own base URL, so a
 // packed tree works on whatever port the server picked.
 //
 // Only files that resolve inside the root are served (a symbolic link leading out is not).
@@ -36,6 +36,7 @@ struct Fault {
         Slow,          // send `bytes` per piece, waiting `delayMs` between pieces
         Stall,         // send `bytes`, then hold the connection until ReleaseStalls()/Stop()
         Status,        // answer `status` with a short text body
+        Delay,         // wait `delayMs`, then answer normally (a distant server)
     };
     Kind kind = Kind::Status;
     std::string path;  // request path without query ("/quorbel/en/android_7/a.bundle");

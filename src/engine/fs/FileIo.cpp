@@ -94,6 +94,56 @@ IoStatus WriteFileAtomic(const std::filesystem::path& path, std::string_view dat
     return IoStatus::Ok();
 }
 
+namespace {
+void SyncFolderOf(const std::filesystem::path& path) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+}  // namespace
+
+IoStatus RenameDurable(const std::filesystem::path& from, const std::filesystem::path& to, bool syncFolder) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return IoStatus::Fail(SysError("rename to", to, errno));
+    if (syncFolder) SyncFolderOf(to);
+    return IoStatus::Ok();
+}
+
+IoStatus SyncFileSystemOf(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return IoStatus::Fail(SysError("open", path, errno));
+    const int rc = ::syncfs(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) return IoStatus::Fail(SysError("flush the file system of", path, err));
+    return IoStatus::Ok();
+}
+
+IoStatus AppendDurable(const std::filesystem::path& path, std::string_view data) {
+    const bool existed = IsRegularFile(path);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return IoStatus::Fail(SysError("open", path, errno));
+    int err = 0;
+    bool ok = WriteAll(fd, data, &err);
+    const char* step = "append to";
+    if (ok && ::fdatasync(fd) != 0) {
+        ok = false;
+        err = errno;
+        step = "flush";
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+        step = "close";
+    }
+    if (!ok) return IoStatus::Fail(SysError(step, path, err));
+    if (!existed) SyncFolderOf(path);  // a new file's name must survive too
+    return IoStatus::Ok();
+}
+
 std::size_t RemoveStaleTempFiles(const std::filesystem::path& folder) {
     std::error_code ec;
     std::size_t removed = 0;

@@ -30,6 +30,20 @@ struct IoStatus {
 // untouched, and the error is returned.
 IoStatus WriteFileAtomic(const std::filesystem::path& path, std::string_view data);
 
+// Renames a file that is already on the device over `to` (same folder or file system) and,
+// unless the caller flushes later itself, flushes the folder entry so the new name survives a
+// crash. `to`'s old content, if any, stays until the rename.
+IoStatus RenameDurable(const std::filesystem::path& from, const std::filesystem::path& to, bool syncFolder = true);
+
+// Flushes everything written on the file system that holds `path` (file data, sizes, names)
+// to the device: one call for a whole batch of files instead of one flush per file.
+IoStatus SyncFileSystemOf(const std::filesystem::path& path);
+
+// Appends `data` to `path` (created when missing) and flushes it to the device before it
+// returns: a journal line that is acknowledged is never lost. A crash during the call may leave
+// a partial last line, which readers of such journals must skip.
+IoStatus AppendDurable(const std::filesystem::path& path, std::string_view data);
+
 // Prefix of the temporary files WriteFileAtomic creates; a crash can leave one behind.
 inline constexpr std::string_view kTempPrefix = ".qbtmp-";
 // Removes leftover temporary files of WriteFileAtomic directly in `folder` (not below it).

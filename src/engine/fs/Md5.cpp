@@ -70,6 +70,24 @@ std::optional<std::string> Md5File(const std::filesystem::path& path, std::strin
     return Hex(d, n);
 }
 
+Md5Stream::Md5Stream() : ctx_(EVP_MD_CTX_new()) {
+    if (ctx_) EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_md5(), nullptr);
+}
+
+Md5Stream::~Md5Stream() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+
+void Md5Stream::Update(const void* data, std::size_t size) {
+    if (ctx_ && size) EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size);
+}
+
+std::string Md5Stream::FinishHex() {
+    if (!ctx_) return {};
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), d, &n);
+    return Hex(d, n);
+}
+
 bool DigestEqualsIgnoreCase(std::string_view a, std::string_view b) {
     a = Trim(a);
     b = Trim(b);

@@ -18,6 +18,7 @@
 #include <map>
 #include <type_traits>
 
+#include "engine/fs/Md5.h"
 #include "engine/http/CertificateChecks.h"
 
 namespace engine::http {
@@ -87,6 +88,7 @@ struct HttpClient::Transfer {
     curl_mime* mime = nullptr;
     std::FILE* file = nullptr;  // download target (the ".download" file)
     std::string partPath;
+    std::unique_ptr<fs::Md5Stream> md5;  // digestMd5: fed by WriteToFile
     std::vector<std::uint8_t> body;
     bool bodyTooLarge = false;
     std::string setupError;
@@ -113,7 +115,9 @@ size_t HttpClient::WriteToBody(char* data, size_t size, size_t n, void* user) {
 
 size_t HttpClient::WriteToFile(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    return std::fwrite(data, size, n, t->file) == n ? size * n : 0;
+    if (std::fwrite(data, size, n, t->file) != n) return 0;
+    if (t->md5) t->md5->Update(data, size * n);
+    return size * n;
 }
 
 int HttpClient::OnProgress(void* user, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal,
@@ -305,6 +309,7 @@ bool HttpClient::Configure(Transfer& t, const HttpClientOptions& o) {
                 t.setupError = "cannot write '" + t.partPath + "'";
                 return false;
             }
+            if (s.opt.digestMd5) t.md5 = std::make_unique<fs::Md5Stream>();
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteToFile);
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
             break;
@@ -319,6 +324,7 @@ struct HttpClient::Outcome {
     long newConnections = 0;
     std::string contentType;
     std::string error;
+    std::string bodyMd5;
     bool cancelled = false;
 };
 
@@ -355,6 +361,7 @@ HttpClient::Outcome HttpClient::Finish(Transfer& t, int curlCode) {
             if (ec) r.error = "cannot rename '" + t.partPath + "' to '" + t.plan->downloadPath + "': " + ec.message();
         }
         if (!r.error.empty()) std::filesystem::remove(t.partPath, ec);
+        if (r.error.empty() && t.md5) r.bodyMd5 = t.md5->FinishHex();
     }
     return r;
 }
@@ -380,6 +387,7 @@ void HttpClient::PostCompletion(MainThreadQueue& q, std::unique_ptr<Transfer> t,
         req->sent_ = ul;
         req->toSend_ = ulTotal;
         if (req->error_.empty() && !path.empty()) req->downloadPath_ = path;
+        req->bodyMd5_ = std::move(r.bodyMd5);
         req->Complete();
     });
 }

@@ -55,6 +55,9 @@ struct RequestOptions {
     // Bodies kept in memory (not DownloadToFile): a response longer than this fails the
     // transfer with the error "response body larger than N bytes". 0: no limit.
     std::size_t maxBodyBytes = 0;
+    // DownloadToFile only: hash the body as it is written (HttpRequest::BodyMd5), so the caller
+    // can verify it without reading the file again.
+    bool digestMd5 = false;
 };
 
 // Result of SendBlocking.

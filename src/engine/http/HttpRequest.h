@@ -43,6 +43,8 @@ public:
     long NewConnections() const { return newConnections_; }
     // For DownloadToFile: the file written (present only after success).
     const std::string& DownloadPath() const { return downloadPath_; }
+    // For DownloadToFile with digestMd5: the MD5 of the body written (after success).
+    const std::string& BodyMd5() const { return bodyMd5_; }
 
     // Stops the transfer. The request is done at once (cancelled, error "cancelled");
     // onComplete runs. No effect once done.
@@ -69,6 +71,7 @@ private:
     std::uint64_t received_ = 0, toReceive_ = 0, sent_ = 0, toSend_ = 0;
     long newConnections_ = 0;
     std::string downloadPath_;
+    std::string bodyMd5_;
     // Shared with the worker: the one field it reads (and only this).
     std::shared_ptr<std::atomic<bool>> cancelFlag_ = std::make_shared<std::atomic<bool>>(false);
     std::function<void()> wake_;  // tells the worker to look at the cancel flag
