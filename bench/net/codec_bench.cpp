@@ -2,7 +2,8 @@
 // alternately in the same loop and reports the codec time per operation plus the ratio
 // `x_baseline` (codec time / baseline time), which stays meaningful on a noisy machine:
 //   encode+encipher and decipher+decode of 16, 200 and 8000-byte payloads vs memcpy of the bytes;
-//   CompressBytes / DecompressBytes of 1 KB and 8 KB vs zlib's own compress2 / uncompress.
+//   CompressBytes / DecompressBytes of 1 KB and 8 KB vs zlib's own compress2 / uncompress;
+//   the cipher alone (EncryptBuffer then CrevasseBuffer of one packet) vs memcpy of its bytes.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -100,6 +101,41 @@ void BM_DecipherDecode(benchmark::State& state) {
     Report(state, codec, base);
 }
 
+// The cipher alone: one steady-state packet enciphered and deciphered in place, against a
+// memcpy of the same bytes.
+void BM_CipherRoundTrip(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    const Bytes payload = Payload(n);
+    Bytes packet(n + 16, 0);
+    Bytes dst(n + 16);
+    net::Encrypt tx(Config());
+    net::Encrypt rx(Config());
+    tx.AcceptPeerKey(0x1234);
+    rx.AcceptPeerKey(0x1234);
+    double codec = 0, base = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            std::memcpy(packet.data() + 12, payload.data(), n - 12);
+            const auto len = tx.EncryptBuffer(packet, static_cast<std::uint16_t>(n));
+            rx.CrevasseBuffer(packet, len);
+            benchmark::DoNotOptimize(packet.data());
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            std::memcpy(dst.data(), payload.data(), n);
+            benchmark::DoNotOptimize(dst.data());
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        codec += Seconds(t1 - t0);
+        base += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+    Report(state, codec, base);
+}
+
 void BM_CompressBytes(benchmark::State& state) {
     const Bytes payload = Payload(static_cast<std::size_t>(state.range(0)));
     Bytes out(compressBound(static_cast<uLong>(payload.size())));
@@ -147,6 +183,7 @@ void BM_DecompressBytes(benchmark::State& state) {
 
 BENCHMARK(BM_EncodeEncipher)->Arg(16)->Arg(200)->Arg(8000)->UseManualTime();
 BENCHMARK(BM_DecipherDecode)->Arg(16)->Arg(200)->Arg(8000)->UseManualTime();
+BENCHMARK(BM_CipherRoundTrip)->Arg(200)->Arg(8000)->UseManualTime();
 BENCHMARK(BM_CompressBytes)->Arg(1024)->Arg(8192)->UseManualTime();
 BENCHMARK(BM_DecompressBytes)->Arg(1024)->Arg(8192)->UseManualTime();
 

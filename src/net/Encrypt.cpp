@@ -57,10 +57,8 @@ std::uint16_t Encrypt::SeedRandMap(std::uint16_t wSeed) const {
     return static_cast<std::uint16_t>(v >> 16);
 }
 
-std::uint32_t Encrypt::NextKey(std::uint32_t word) const {
-    const std::uint32_t lo = SeedRandMap(static_cast<std::uint16_t>(word));
-    const std::uint32_t hi = SeedRandMap(static_cast<std::uint16_t>(word >> 16));
-    return g_dwPacketKey ^ (lo | (hi << 16));
+Encrypt::KeyStep Encrypt::Step() const {
+    return KeyStep{config_->seedMultiplier, config_->seedAddend, g_dwPacketKey};
 }
 
 std::uint8_t Encrypt::MapSendByte(std::uint8_t cbData) {
@@ -94,16 +92,11 @@ std::uint16_t Encrypt::EncryptBuffer(std::span<std::uint8_t> buf, std::uint16_t 
     if (first && n + 4 > 0xFFFF) throw WireError("Encrypt.EncryptBuffer: packet too long for its size field");
     // Only now is anything changed.
 
-    std::uint8_t sum = 0;
-    for (std::size_t i = kInfoSize; i < n; ++i) {
-        sum = static_cast<std::uint8_t>(sum + buf[i]);
-        buf[i] = MapSendByte(buf[i]);
-    }
-    buf[1] = static_cast<std::uint8_t>(-sum);
-    const std::uint16_t size = first ? static_cast<std::uint16_t>(n + 4) : static_cast<std::uint16_t>(n);
-    buf[2] = static_cast<std::uint8_t>(n);
-    buf[3] = static_cast<std::uint8_t>(n >> 8);
-
+    // The hot loop keeps the map, the round counter and the key chain in locals (the buffer is
+    // bytes, which may alias anything, so members read through `this` would be reloaded and
+    // stored back for every byte), and maps a word's four bytes and enciphers that word in one
+    // pass, so the table lookups overlap the serial key chain.
+    std::uint8_t* const p = buf.data();
     std::uint32_t key = m_dwSendXorKey;
     std::uint32_t initialKey = 0;
     if (first) {
@@ -112,15 +105,41 @@ std::uint16_t Encrypt::EncryptBuffer(std::span<std::uint8_t> buf, std::uint16_t 
         key = initialKey;
         m_dwSendXorKey = m_dwRecvXorKey = initialKey;
     }
-
-    // The receiver rebuilds the alignment bytes as if they were zero before enciphering; stale
-    // bytes there would change the key that follows the last word.
-    std::memset(buf.data() + n, 0, g);
-    for (std::size_t off = kInfoSize; off < n + g; off += 4) {
-        const std::uint32_t w = LoadLe32(buf.data() + off) ^ key;
-        StoreLe32(buf.data() + off, w);
-        key = NextKey(w);
+    const std::uint8_t* const map = config_->sendByteMap.data();
+    const KeyStep step = Step();
+    std::uint8_t round = m_cbSendRound;
+    unsigned sum = 0;
+    const std::size_t whole = kInfoSize + (e / 4) * 4;  // end of the whole words
+    for (std::size_t off = kInfoSize; off < whole; off += 4) {
+        const unsigned b0 = p[off], b1 = p[off + 1], b2 = p[off + 2], b3 = p[off + 3];
+        sum += b0 + b1 + b2 + b3;
+        const std::uint32_t m = std::uint32_t{map[static_cast<std::uint8_t>(b0 + round)]} |
+                                (std::uint32_t{map[static_cast<std::uint8_t>(b1 + round + 3)]} << 8) |
+                                (std::uint32_t{map[static_cast<std::uint8_t>(b2 + round + 6)]} << 16) |
+                                (std::uint32_t{map[static_cast<std::uint8_t>(b3 + round + 9)]} << 24);
+        round = static_cast<std::uint8_t>(round + 12);
+        const std::uint32_t w = m ^ key;
+        StoreLe32(p + off, w);
+        key = step.Next(w);
     }
+    if (g > 0) {
+        // The last, partial word: its bytes mapped, the alignment bytes zero (the receiver
+        // rebuilds them as zero before enciphering; stale bytes would change the next key).
+        for (std::size_t i = whole; i < n; ++i) {
+            sum += p[i];
+            p[i] = map[static_cast<std::uint8_t>(p[i] + round)];
+            round = static_cast<std::uint8_t>(round + 3);
+        }
+        std::memset(p + n, 0, g);
+        const std::uint32_t w = LoadLe32(p + whole) ^ key;
+        StoreLe32(p + whole, w);
+        key = step.Next(w);
+    }
+    m_cbSendRound = round;
+    p[1] = static_cast<std::uint8_t>(-static_cast<std::uint8_t>(sum));
+    const std::uint16_t size = first ? static_cast<std::uint16_t>(n + 4) : static_cast<std::uint16_t>(n);
+    p[2] = static_cast<std::uint8_t>(n);
+    p[3] = static_cast<std::uint8_t>(n >> 8);
 
     if (first) {
         std::memmove(buf.data() + kHeadSize + 4, buf.data() + kHeadSize, n - kHeadSize);
@@ -142,18 +161,37 @@ std::uint16_t Encrypt::CrevasseBuffer(std::span<std::uint8_t> buf, std::uint16_t
                         std::to_string(n) + "-byte packet");
     }
     ++m_dwRecvPacketCount;
-    const std::size_t c = (n + g - kInfoSize) / 4;
-    for (std::size_t k = 0; k < c; ++k) {
-        std::uint8_t* p = buf.data() + kInfoSize + 4 * k;
-        if (g > 0 && k == c - 1) {
-            for (std::size_t j = 0; j < g; ++j) buf[n + j] = static_cast<std::uint8_t>(m_dwRecvXorKey >> (8 * (4 - g + j)));
-        }
-        const std::uint32_t w = LoadLe32(p);
-        const std::uint32_t next = NextKey(w);
-        StoreLe32(p, w ^ m_dwRecvXorKey);
-        m_dwRecvXorKey = next;
+    // One pass per word: the next key comes from the cipher word (so the words do not wait on
+    // each other), then the word is deciphered and its bytes mapped back.
+    std::uint8_t* const p = buf.data();
+    const std::uint8_t* const map = config_->recvByteMap.data();
+    const KeyStep step = Step();
+    std::uint32_t key = m_dwRecvXorKey;
+    std::uint8_t round = m_cbRecvRound;
+    const std::size_t whole = kInfoSize + ((n - kInfoSize) / 4) * 4;
+    for (std::size_t off = kInfoSize; off < whole; off += 4) {
+        const std::uint32_t w = LoadLe32(p + off);
+        const std::uint32_t x = w ^ key;
+        key = step.Next(w);
+        p[off] = static_cast<std::uint8_t>(map[x & 0xFF] - round);
+        p[off + 1] = static_cast<std::uint8_t>(map[(x >> 8) & 0xFF] - round - 3);
+        p[off + 2] = static_cast<std::uint8_t>(map[(x >> 16) & 0xFF] - round - 6);
+        p[off + 3] = static_cast<std::uint8_t>(map[x >> 24] - round - 9);
+        round = static_cast<std::uint8_t>(round + 12);
     }
-    for (std::size_t i = kInfoSize; i < n; ++i) buf[i] = MapRecvByte(buf[i]);
+    if (g > 0) {
+        // The sender enciphered zeros behind the packet, so those cipher bytes are the key's own.
+        for (std::size_t j = 0; j < g; ++j) p[n + j] = static_cast<std::uint8_t>(key >> (8 * (4 - g + j)));
+        const std::uint32_t w = LoadLe32(p + whole);
+        StoreLe32(p + whole, w ^ key);
+        key = step.Next(w);
+        for (std::size_t i = whole; i < n; ++i) {
+            p[i] = static_cast<std::uint8_t>(map[p[i]] - round);
+            round = static_cast<std::uint8_t>(round + 3);
+        }
+    }
+    m_dwRecvXorKey = key;
+    m_cbRecvRound = round;
     return wDataSize;
 }
 

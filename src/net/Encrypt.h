@@ -62,7 +62,14 @@ public:
     bool FirstPacketPending() const { return m_dwSendPacketCount == 0 && !m_bPeerKeyed; }
 
 private:
-    std::uint32_t NextKey(std::uint32_t word) const;
+    // The key that follows an enciphered word: each 16-bit half through the seed step, then the
+    // packet key. Copied into locals so the per-word loop keeps it in registers.
+    struct KeyStep {
+        std::uint32_t mul, add, packetKey;
+        std::uint32_t Half(std::uint32_t h16) const { return ((h16 * mul + add) >> 16) & 0xFFFFu; }
+        std::uint32_t Next(std::uint32_t w) const { return packetKey ^ (Half(w & 0xFFFFu) | (Half(w >> 16) << 16)); }
+    };
+    KeyStep Step() const;
 
     std::shared_ptr<const CipherConfig> config_;
     SeedSource seed_;
