@@ -1,5 +1,5 @@
 // Engine core benchmarks. Each times one engine frame and, alternately in the same loop, the
-// baseline: a plain loop of the same number of virtual calls over objects on the heap. Reported:
+// baseline: a plain loop of the same number of virtual calls over objects on the heap (Baseline.h). Reported:
 // the frame time and `x_baseline` (frame time / baseline time), which holds on a noisy machine.
 //   BM_FrameIdleBehaviours     N behaviours without per-frame hooks
 //   BM_FrameUpdatingBehaviours N behaviours whose Update does a little work
@@ -10,31 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "Baseline.h"
 #include "engine/core/Engine.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Tickable {
-    virtual ~Tickable() = default;
-    virtual void Tick() = 0;
-};
-struct Counter final : Tickable {
-    long long n = 0;
-    void Tick() override { benchmark::DoNotOptimize(++n); }
-};
-
-struct Baseline {
-    std::vector<std::unique_ptr<Tickable>> items;
-    explicit Baseline(std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) items.push_back(std::make_unique<Counter>());
-    }
-    void Run() {
-        for (auto& t : items) t->Tick();
-        benchmark::ClobberMemory();
-    }
-};
+using bench::Baseline;
 
 struct Idle : engine::Behaviour {};
 struct Updating : engine::Behaviour {
@@ -101,7 +84,14 @@ void BM_FrameTaskResume(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FrameIdleBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FrameUpdatingBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameUpdatingBehaviours)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameTaskResume)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
+
+namespace bench {
+void Baseline::Run() {
+    for (auto& t : items) t->Tick();
+    benchmark::ClobberMemory();
+}
+}  // namespace bench

@@ -410,6 +410,46 @@ TEST(Lifecycle, AFailingHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(j.Take(), (Lines{"p.Awake", "p.OnEnable", "p.Start", "p.Update"}));
 }
 
+// The update loop keeps its own record of who runs: a behaviour disabled by an earlier one in
+// the same frame is skipped, runs again once re-enabled, and throwing hooks next to each other
+// are each logged with their object while the rest of the list still runs.
+TEST(Lifecycle, UpdateListFollowsEnableChangesAndThrowsInARow) {
+    Engine e(VirtualOptions());
+    coretest::LogCapture cap;
+    struct Counter : Behaviour {
+        int n = 0;
+        void Update() override { ++n; }
+    };
+    struct Thrower : Behaviour {
+        const char* what = "";
+        void Update() override { throw std::runtime_error(what); }
+    };
+    struct Toggler : Behaviour {
+        Behaviour* target = nullptr;
+        int frame = 0;
+        void Update() override {
+            ++frame;
+            if (frame == 2) target->SetEnabled(false);
+            if (frame == 3) target->SetEnabled(true);
+        }
+    };
+    auto& toggler = e.CreateObject("toggler").AddComponent<Toggler>();
+    auto& t1 = e.CreateObject("first").AddComponent<Thrower>();
+    auto& t2 = e.CreateObject("second").AddComponent<Thrower>();
+    t1.what = "boom one";
+    t2.what = "boom two";
+    auto& counted = e.CreateObject("counted").AddComponent<Counter>();
+    auto& after = e.CreateObject("after").AddComponent<Counter>();
+    toggler.target = &counted;
+    e.Step(kDt);  // frame 1: all run
+    e.Step(kDt);  // frame 2: counted is disabled before its turn
+    e.Step(kDt);  // frame 3: enabled again before its turn
+    EXPECT_EQ(counted.n, 2);
+    EXPECT_EQ(after.n, 3);
+    EXPECT_EQ(cap.Count(LogType::Exception, "on 'first': boom one"), 3);
+    EXPECT_EQ(cap.Count(LogType::Exception, "on 'second': boom two"), 3);
+}
+
 TEST(Lifecycle, ShutdownInsideAFrameWaitsForTheFrameToEnd) {
     Journal j;
     {

@@ -31,9 +31,14 @@ Behaviour::Behaviour(const Behaviour& other) : Component(other), enabled_(other.
 
 Behaviour::~Behaviour() = default;
 
-void Behaviour::Update() { unusedHooks_ |= static_cast<std::uint32_t>(Hook::Update); }
-void Behaviour::LateUpdate() { unusedHooks_ |= static_cast<std::uint32_t>(Hook::LateUpdate); }
-void Behaviour::OnGUI() { unusedHooks_ |= static_cast<std::uint32_t>(Hook::OnGUI); }
+namespace detail {
+bool g_unusedHookRan = false;
+}
+
+// The engine reads the signal right after the call, so it never has to read the behaviour.
+void Behaviour::Update() { detail::g_unusedHookRan = true; }
+void Behaviour::LateUpdate() { detail::g_unusedHookRan = true; }
+void Behaviour::OnGUI() { detail::g_unusedHookRan = true; }
 
 void Behaviour::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -86,6 +86,12 @@ struct Contact {
     bool is2D = false;
 };
 
+namespace detail {
+// Set by the base bodies of the per-frame hooks; the engine's hook loop (main thread) reads it
+// after each call and clears it, so it never has to read the behaviour itself.
+extern bool g_unusedHookRan;
+}  // namespace detail
+
 enum class Hook : std::uint32_t {
     Update = 1u << 0,
     LateUpdate = 1u << 1,
@@ -153,7 +159,6 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool enabledEventSent_ = false;  // OnEnable ran without a matching OnDisable
-    std::uint32_t unusedHooks_ = 0;  // Hook bits whose base body ran
     // Slots in the engine's lists: all behaviours, update, late update, GUI.
     std::size_t listIndex_[4] = {static_cast<std::size_t>(-1), static_cast<std::size_t>(-1),
                                  static_cast<std::size_t>(-1), static_cast<std::size_t>(-1)};

@@ -19,6 +19,7 @@ namespace engine {
 namespace {
 Engine* g_current = nullptr;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kPrefetchAhead = 8;
 
 // Marks `c` as running for as long as one of its events or tasks runs.
 struct RunningMark {
@@ -307,6 +308,7 @@ void Engine::OnComponentAdded(Component& c) {
         lateUpdateList_.push_back(b);
         b->listIndex_[3] = guiList_.size();
         guiList_.push_back(b);
+        for (int i = 1; i < 4; ++i) runFlags_[i].push_back(0);
     }
     if (awakeDeferral_ > 0) {
         deferredAwakes_.emplace_back(&c);
@@ -328,6 +330,7 @@ void Engine::AwakeAndEnable(Component& c) {
 void Engine::EnableIfNeeded(Behaviour& b) {
     if (!b.awake_ || b.destroyed_ || !b.enabled_ || b.enabledEventSent_ || !b.owner_->activeInHierarchy_) return;
     b.enabledEventSent_ = true;
+    SyncRunFlags(b);
     Handle<Behaviour> h(&b);
     Guarded(b, "OnEnable", [&] { b.OnEnable(); });
     if (!h.IsAlive() || b.destroyed_) return;
@@ -340,6 +343,7 @@ void Engine::EnableIfNeeded(Behaviour& b) {
 void Engine::DisableIfNeeded(Behaviour& b, bool stopTasks) {
     if (b.enabledEventSent_) {
         b.enabledEventSent_ = false;
+        SyncRunFlags(b);
         Guarded(b, "OnDisable", [&] { b.OnDisable(); });
     }
     if (stopTasks) tasks_->StopAllOf(b);
@@ -480,6 +484,7 @@ void Engine::TearDownComponent(Component& c) {
         c.destroyed_ = true;  // no new events from here on
         if (b->enabledEventSent_) {
             b->enabledEventSent_ = false;
+            SyncRunFlags(*b);
             Guarded(*b, "OnDisable", [&] { b->OnDisable(); });
         }
         tasks_->StopAllOf(*b);
@@ -497,9 +502,18 @@ void Engine::RemoveFromLists(Behaviour& b) {
         std::size_t idx = b.listIndex_[i];
         if (idx != kNone && idx < lists[i]->size() && (*lists[i])[idx] == &b) {
             (*lists[i])[idx] = nullptr;
+            if (i > 0) runFlags_[i][idx] = 0;
             listsDirty_ = true;
         }
         b.listIndex_[i] = kNone;
+    }
+}
+
+void Engine::SyncRunFlags(Behaviour& b) {
+    const std::uint8_t runs = b.started_ && b.enabledEventSent_ && !b.destroyed_;
+    for (int i = 1; i < 4; ++i) {
+        const std::size_t idx = b.listIndex_[i];
+        if (idx != kNone && idx < runFlags_[i].size()) runFlags_[i][idx] = runs;
     }
 }
 
@@ -623,32 +637,80 @@ void Engine::RunPendingStarts() {
             b->startQueued_ = false;
             if (b->started_ || b->destroyed_ || !b->IsActiveAndEnabled()) continue;
             b->started_ = true;
+            SyncRunFlags(*b);
             Guarded(*b, "Start", [&] { b->Start(); });
         }
     }
 }
 
-void Engine::RunBehaviourHook(::engine::Hook what) {
-    int li = what == ::engine::Hook::Update ? 1 : what == ::engine::Hook::LateUpdate ? 2 : 3;
+// One hook over one list. `Fn` is a compile-time member, so the call is a plain virtual call.
+// One guard around a run of calls: a throwing hook ends the run, is logged with its component,
+// and the loop goes on after it. The lists and flags may grow while hooks run (new behaviours
+// join at the end and wait for the next frame), so they are indexed afresh, never through
+// saved pointers.
+namespace {
+void LogHookFailure(const Behaviour* b, const char* hook, const char* what) {
+    detail::g_unusedHookRan = false;
+    std::string line = b ? std::string(b->TypeName()) + "." + hook + " on '" + b->Name() + "'"
+                         : std::string("a behaviour destroyed in its own ") + hook;
+    line += what ? std::string(": ") + what : std::string(" failed");
+    Log().Write(LogType::Exception, line);
+}
+}  // namespace
+
+template <void (Behaviour::*Fn)()>
+void Engine::RunHookList(int li, const char* hookName) {
     std::vector<Behaviour*>& list = li == 1 ? updateList_ : li == 2 ? lateUpdateList_ : guiList_;
-    const std::uint32_t bit = static_cast<std::uint32_t>(what);
+    std::vector<std::uint8_t>& runs = runFlags_[li];
     const std::size_t n = list.size();  // added this frame: not started, not updated
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = list[i];
-        // enabledEventSent_ holds exactly while the behaviour is enabled on an active object
-        // (OnDisable clears it on either change), so the owner need not be read here.
-        if (!b || !b->started_ || !b->enabledEventSent_) continue;
-        switch (what) {
-            case ::engine::Hook::Update: Guarded(*b, "Update", [&] { b->Update(); }); break;
-            case ::engine::Hook::LateUpdate: Guarded(*b, "LateUpdate", [&] { b->LateUpdate(); }); break;
-            case ::engine::Hook::OnGUI: Guarded(*b, "OnGUI", [&] { b->OnGUI(); }); break;
+    std::size_t i = 0;
+    detail::g_unusedHookRan = false;
+    while (i < n) {
+        try {
+            for (; i < n; ++i) {
+                // Behaviours lie wherever they were allocated, between their objects and
+                // transforms: fetch the first lines of one a few slots ahead (its table pointer
+                // and its own fields) while this one runs.
+                if (i + kPrefetchAhead < n) {
+                    if (const char* ahead = reinterpret_cast<const char*>(list[i + kPrefetchAhead])) {
+                        __builtin_prefetch(ahead);
+                        __builtin_prefetch(ahead + 64);
+                        __builtin_prefetch(ahead + 128);
+                    }
+                }
+                if (!runs[i]) continue;
+                Behaviour* const b = list[i];
+                (b->*Fn)();
+                if (detail::g_unusedHookRan) {
+                    // The base body ran: the hook is unused and the behaviour leaves this list.
+                    // Still in its slot means still alive.
+                    detail::g_unusedHookRan = false;
+                    if (list[i] == b) {
+                        list[i] = nullptr;
+                        runs[i] = 0;
+                        b->listIndex_[li] = kNone;
+                        listsDirty_ = true;
+                    }
+                }
+            }
+        } catch (const std::exception& e) {
+            // Slot i still holds the thrower unless it was destroyed in its own hook (slots
+            // only move when the lists are compacted, outside this loop).
+            LogHookFailure(list[i], hookName, e.what());
+            ++i;
+        } catch (...) {
+            LogHookFailure(list[i], hookName, nullptr);
+            ++i;
         }
-        // Still in its slot means still alive. The base body ran: the hook is unused.
-        if (list[i] == b && (b->unusedHooks_ & bit)) {
-            list[i] = nullptr;
-            b->listIndex_[li] = kNone;
-            listsDirty_ = true;
-        }
+    }
+    detail::g_unusedHookRan = false;  // a hook that ran another engine's frame leaves no stale signal
+}
+
+void Engine::RunBehaviourHook(::engine::Hook what) {
+    switch (what) {
+        case ::engine::Hook::Update: RunHookList<&Behaviour::Update>(1, "Update"); break;
+        case ::engine::Hook::LateUpdate: RunHookList<&Behaviour::LateUpdate>(2, "LateUpdate"); break;
+        case ::engine::Hook::OnGUI: RunHookList<&Behaviour::OnGUI>(3, "OnGUI"); break;
     }
 }
 
@@ -662,9 +724,11 @@ void Engine::CompactBehaviourLists() {
         for (std::size_t r = 0; r < l.size(); ++r) {
             if (!l[r]) continue;
             l[r]->listIndex_[i] = w;
+            if (i > 0) runFlags_[i][w] = runFlags_[i][r];
             l[w++] = l[r];
         }
         l.resize(w);
+        if (i > 0) runFlags_[i].resize(w);
     }
 }
 

@@ -253,6 +253,8 @@ private:
     void FrameStartPhase();
     void RunPendingStarts();
     void RunBehaviourHook(::engine::Hook what);
+    template <void (Behaviour::*Fn)()>
+    void RunHookList(int li, const char* hookName);
     void DestroyPhase();
     void DestroyObjectNow(SceneObject& o);
     void DestroyComponentNow(Component& c);
@@ -260,6 +262,7 @@ private:
     void TearDownComponent(Component& c);
     void FreeObject(SceneObject& o);
     void RemoveFromLists(Behaviour& b);
+    void SyncRunFlags(Behaviour& b);
     void AwakeAndEnable(Component& c);
     void EnableIfNeeded(Behaviour& b);
     void DisableIfNeeded(Behaviour& b, bool stopTasks);
@@ -288,6 +291,10 @@ private:
     std::unordered_map<const SceneObject*, std::unique_ptr<SceneObject>> objects_;
     std::vector<Behaviour*> behaviours_;  // creation order; null once gone (compacted per frame)
     std::vector<Behaviour*> updateList_, lateUpdateList_, guiList_;
+    // Beside each hook list (index as listIndex_ 1..3): 1 while the behaviour in that slot runs
+    // (started, enabled, on an active object). Kept here rather than read from the behaviours so
+    // the per-frame loops touch only these arrays and the behaviours they call.
+    std::vector<std::uint8_t> runFlags_[4];
     std::vector<Handle<Behaviour>> pendingStarts_;
     std::vector<PendingDestroy> pendingDestroys_;
     std::vector<const Component*> running_;  // innermost last
