@@ -32,7 +32,7 @@ Behaviour::Behaviour(const Behaviour& other) : Component(other), enabled_(other.
 Behaviour::~Behaviour() = default;
 
 namespace detail {
-bool g_unusedHookRan = false;
+thread_local bool g_unusedHookRan = false;
 }
 
 // The engine reads the signal right after the call, so it never has to read the behaviour.

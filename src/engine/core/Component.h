@@ -89,7 +89,7 @@ struct Contact {
 namespace detail {
 // Set by the base bodies of the per-frame hooks; the engine's hook loop (main thread) reads it
 // after each call and clears it, so it never has to read the behaviour itself.
-extern bool g_unusedHookRan;
+extern thread_local bool g_unusedHookRan;  // one per thread: engines on other threads do not mix
 }  // namespace detail
 
 enum class Hook : std::uint32_t {

@@ -664,7 +664,8 @@ void Engine::RunHookList(int li, const char* hookName) {
     std::vector<std::uint8_t>& runs = runFlags_[li];
     const std::size_t n = list.size();  // added this frame: not started, not updated
     std::size_t i = 0;
-    detail::g_unusedHookRan = false;
+    bool& unusedRan = detail::g_unusedHookRan;  // looked up once: it is thread-local
+    unusedRan = false;
     while (i < n) {
         try {
             for (; i < n; ++i) {
@@ -681,10 +682,10 @@ void Engine::RunHookList(int li, const char* hookName) {
                 if (!runs[i]) continue;
                 Behaviour* const b = list[i];
                 (b->*Fn)();
-                if (detail::g_unusedHookRan) {
+                if (unusedRan) {
                     // The base body ran: the hook is unused and the behaviour leaves this list.
                     // Still in its slot means still alive.
-                    detail::g_unusedHookRan = false;
+                    unusedRan = false;
                     if (list[i] == b) {
                         list[i] = nullptr;
                         runs[i] = 0;
@@ -703,7 +704,7 @@ void Engine::RunHookList(int li, const char* hookName) {
             ++i;
         }
     }
-    detail::g_unusedHookRan = false;  // a hook that ran another engine's frame leaves no stale signal
+    unusedRan = false;  // a hook that ran another engine's frame leaves no stale signal
 }
 
 void Engine::RunBehaviourHook(::engine::Hook what) {
