@@ -530,11 +530,15 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
     }
     Fetch fetch = TakeFetch(name, *path);
     StartFetches(static_cast<std::size_t>(downFileIndex) + 1);
-    auto& req = fetch.req;
     engine::Clock& clock = owner_.GetEngine().GetClock();
-
+    auto discard = [&] {
+        efs::RemoveFileIfExists(fetch.part);
+        efs::RemoveFileIfExists(fetch.part + ".download");
+    };
     const std::size_t count = mDownList.size();
     std::string timeoutError;
+    for (bool retried = false;; retried = true) {
+    auto& req = fetch.req;
     while (!req->IsDone()) {
         float part = req->TotalBytesToReceive() > 0
                          ? static_cast<float>(static_cast<double>(req->BytesReceived()) / static_cast<double>(req->TotalBytesToReceive()))
@@ -562,15 +566,21 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
             req->Cancel();
         }
     }
-    auto discard = [&] {
-        efs::RemoveFileIfExists(fetch.part);
-        efs::RemoveFileIfExists(fetch.part + ".download");
-    };
-    if (req->IsError()) {
-        discard();
-        fail(timeoutError.empty() ? req->Error() : timeoutError);
-        co_return;
+    if (!req->IsError()) break;
+    discard();
+    // Other bundles streaming beside this one can make it fail where it alone would not (a
+    // nearly full disk, a server that limits connections): free what they hold and try this
+    // one alone, once. Time-outs and answers the server refused are final.
+    if (!retried && !fetches_.empty() && timeoutError.empty() && req->ResponseCode() < 400) {
+        engine::Log().Error(name + ": failed beside the transfers ahead (" + req->Error() + "), trying it alone");
+        DropFetches();
+        fetch = NewFetch(name, *path);
+        continue;
     }
+    fail(timeoutError.empty() ? req->Error() : timeoutError);
+    co_return;
+    }
+    auto& req = fetch.req;
     const std::string got = req->BodyMd5();
     if (!efs::DigestEqualsIgnoreCase(got, md5)) {
         discard();

@@ -67,15 +67,21 @@ TEST_F(UpdateDriverTest, FreshInstallRunsTheFullCheckDownloadsHomeAndStartsTheSc
         targets.push_back(r.target);
         connections.insert(r.remotePort);
     }
-    EXPECT_EQ(connections.size(), 1u);
+    // Connections are reused; the bundles after the manifest are fetched side by side, so they
+    // may open a few and arrive in either order.
+    EXPECT_LT(connections.size(), targets.size());
+    ASSERT_EQ(targets.size(), 7u);
+    std::sort(targets.end() - 2, targets.end());
+    std::vector<std::string> bundles{Url(a + "?v=" + ServerMd5(a)), Url(b + "?v=" + ServerMd5(b))};
+    std::sort(bundles.begin(), bundles.end());
     EXPECT_EQ(targets, (std::vector<std::string>{
                            "/quorbel/en/android_1.xjson?v=20240101000000",
                            Url("files.txt?v=20240101000000"),
                            Url("resList.json?v=20240101000000"),
                            Url("StreamingAssetsRes?v=" + ServerMd5("StreamingAssetsRes")),
                            Url("StreamingAssetsRes?v=" + ServerMd5("StreamingAssetsRes")),
-                           Url(a + "?v=" + ServerMd5(a)),
-                           Url(b + "?v=" + ServerMd5(b)),
+                           bundles[0],
+                           bundles[1],
                        }));
 }
 

@@ -202,7 +202,9 @@ TEST_F(UpdateFaultsTest, KilledWhileBundlesAreFetchedAheadUsesNothingUnverified)
         ::_exit(3);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((server_->CountRequests(Url(kUi)) == 0 || server_->CountRequests(Url(kHall)) == 0) &&
+    // The manifest comes first and is committed on its own; then hall and ui stall in flight.
+    while ((server_->CountRequests(Url(kUi)) == 0 || server_->CountRequests(Url(kHall)) == 0 ||
+            Journaled().find("StreamingAssetsRes|") == std::string::npos) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
@@ -328,7 +330,8 @@ TEST_F(UpdateFaultsTest, ProgressRisesFromTheShareOfEarlierBundles) {
         files += line.substr(0, line.rfind('|')) + "|" + size + "\n";
     }
     ASSERT_TRUE(engine::fs::WriteFileAtomic(Product() / "files.txt", files));
-    server_->AddFault({tools::Fault::Kind::Slow, Url(kUi), 2048, 2, 0, -1});
+    // Slow enough that ui is still arriving when the loop gets to it.
+    server_->AddFault({tools::Fault::Kind::Slow, Url(kUi), 2048, 20, 0, -1});
     RunCheck();
     ASSERT_TRUE(Has("UpdateFinish"));
     EXPECT_EQ(Last("UpdateStart"), "UpdateStart|400");
