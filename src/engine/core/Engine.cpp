@@ -664,6 +664,7 @@ void Engine::RunHookList(int li, const char* hookName) {
     std::vector<std::uint8_t>& runs = runFlags_[li];
     const std::size_t n = list.size();  // added this frame: not started, not updated
     std::size_t i = 0;
+    const std::size_t runningDepth = running_.size();
     bool& unusedRan = detail::g_unusedHookRan;  // looked up once: it is thread-local
     unusedRan = false;
     while (i < n) {
@@ -681,7 +682,9 @@ void Engine::RunHookList(int li, const char* hookName) {
                 }
                 if (!runs[i]) continue;
                 Behaviour* const b = list[i];
+                running_.push_back(b);  // what DestroyImmediate must not free under its own feet
                 (b->*Fn)();
+                running_.pop_back();
                 if (unusedRan) {
                     // The base body ran: the hook is unused and the behaviour leaves this list.
                     // Still in its slot means still alive.
@@ -695,11 +698,13 @@ void Engine::RunHookList(int li, const char* hookName) {
                 }
             }
         } catch (const std::exception& e) {
+            running_.resize(runningDepth);
             // Slot i still holds the thrower unless it was destroyed in its own hook (slots
             // only move when the lists are compacted, outside this loop).
             LogHookFailure(list[i], hookName, e.what());
             ++i;
         } catch (...) {
+            running_.resize(runningDepth);
             LogHookFailure(list[i], hookName, nullptr);
             ++i;
         }
