@@ -105,7 +105,8 @@ TEST_F(SlotTest, CoinLabelRisesFadesAndIsRemoved) {
     EXPECT_TRUE(Approximately(o.GetTransform().LocalPosition(), {10, 20 + 200 * (0.5f / 3), 0}, 1e-3f));
     EXPECT_NEAR(label.color().a, 1 - 0.5f / 3, 1e-4f);
     EXPECT_EQ(label.color().g, 0.5f);
-    for (int i = 0; i < 3; ++i) eng.Step(0.75);  // below yDelay: the label stays where it is
+    for (int i = 0; i < 2; ++i) eng.Step(0.75);  // 0.25 s of life left, below yDelay: the label stays
+    ASSERT_TRUE(alive);
     const Vector3 stay = o.GetTransform().LocalPosition();
     eng.Step(0.1);
     EXPECT_EQ(o.GetTransform().LocalPosition(), stay);
