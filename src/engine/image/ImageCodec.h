@@ -22,7 +22,9 @@ struct ImageData {
 
 // Largest side we decode; larger images are refused (no phone texture is this big).
 inline constexpr int kMaxImageSide = 16384;
-inline constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
+// At most 16 M pixels (64 MiB decoded): the PNG reader may double its buffer for 16-bit
+// images, and that must stay far below what a phone can give one texture.
+inline constexpr std::int64_t kMaxImagePixels = 16ll * 1024 * 1024;
 
 ImageFormat SniffImageFormat(std::span<const std::uint8_t> bytes);
 
