@@ -506,11 +506,18 @@ efs::IoStatus UpdateDriver::CommitVerified() {
     return state_.RecordDownloaded(lines);
 }
 
+namespace {
+// A fetch's file, finished or still streaming (DownloadToFile writes "<part>.download").
+void RemoveFetchFiles(const std::string& part) {
+    efs::RemoveFileIfExists(part);
+    efs::RemoveFileIfExists(part + ".download");
+}
+}  // namespace
+
 void UpdateDriver::DropFetches() {
     for (auto& f : fetches_) {
         if (f.req) f.req->Cancel();
-        efs::RemoveFileIfExists(f.part);
-        efs::RemoveFileIfExists(f.part + ".download");
+        RemoveFetchFiles(f.part);
     }
     fetches_.clear();
 }
@@ -531,10 +538,7 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
     Fetch fetch = TakeFetch(name, *path);
     StartFetches(static_cast<std::size_t>(downFileIndex) + 1);
     engine::Clock& clock = owner_.GetEngine().GetClock();
-    auto discard = [&] {
-        efs::RemoveFileIfExists(fetch.part);
-        efs::RemoveFileIfExists(fetch.part + ".download");
-    };
+    auto discard = [&] { RemoveFetchFiles(fetch.part); };
     const std::size_t count = mDownList.size();
     std::string timeoutError;
     for (bool retried = false;; retried = true) {

@@ -4,6 +4,7 @@
 #include "update/support/UpdateFixture.h"
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -47,6 +48,28 @@ protected:
         for (auto it = fs::recursive_directory_iterator(Hot()); it != fs::recursive_directory_iterator(); ++it) {
             EXPECT_EQ(it->path().filename().string().rfind(".qbtmp-", 0), std::string::npos) << it->path();
         }
+    }
+    // Runs the update in a child process and kills it (SIGKILL) once `ready` holds, waiting
+    // `settle` more before the kill; then lets the stalled answers go. False when the child
+    // did not die by the signal.
+    bool RunUpdateAndKillWhen(const std::function<bool()>& ready, std::chrono::milliseconds settle = {}) {
+        pid_t child = ::fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            MakeDriver();
+            driver_->OnUpdateResource();
+            Pump([] { return false; });
+            ::_exit(3);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ready() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        std::this_thread::sleep_for(settle);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        server_->ReleaseStalls();
+        server_->ClearFaults();
+        return WIFSIGNALED(status);
     }
     // A second attempt of the module fetches only the failed bundle and finishes.
     void ExpectRetryFetchesOnlyUi() {
@@ -148,28 +171,10 @@ TEST_F(UpdateFaultsTest, KilledInTheMiddleOfAModuleResumesWithWhatIsMissing) {
     GTEST_SKIP() << "ThreadSanitizer does not support fork() in a process with threads";
 #endif
     server_->AddFault({tools::Fault::Kind::Stall, Url(kUi), 5000, 0, 0, -1});
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The child runs the update until the parent kills it in the middle of the body.
-        MakeDriver();
-        driver_->OnUpdateResource();
-        Pump([] { return false; });
-        ::_exit(3);
-    }
     // Bundles are fetched ahead of the loop, so the request for ui may come before hall is in
     // place: the kill waits for both, so that hall is finished and ui is in flight.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((server_->CountRequests(Url(kUi)) == 0 || Journaled().find(kHall) == std::string::npos) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    server_->ReleaseStalls();
-    server_->ClearFaults();
+    ASSERT_TRUE(RunUpdateAndKillWhen(
+        [&] { return server_->CountRequests(Url(kUi)) > 0 && Journaled().find(kHall) != std::string::npos; }));
     // What the dead process left: finished bundles on disk and recorded, the one in flight not.
     EXPECT_TRUE(fs::exists(Hot() + kHall));
     EXPECT_FALSE(fs::exists(Hot() + kUi));
@@ -193,29 +198,17 @@ TEST_F(UpdateFaultsTest, KilledWhileBundlesAreFetchedAheadUsesNothingUnverified)
 #endif
     server_->AddFault({tools::Fault::Kind::Stall, Url(kHall), 50, 0, 0, -1});
     server_->AddFault({tools::Fault::Kind::Stall, Url(kUi), 5000, 0, 0, -1});
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        MakeDriver();
-        driver_->OnUpdateResource();
-        Pump([] { return false; });
-        ::_exit(3);
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    // The manifest comes first and is committed on its own; then hall and ui stall in flight.
-    while ((server_->CountRequests(Url(kUi)) == 0 || server_->CountRequests(Url(kHall)) == 0 ||
-            Journaled().find("StreamingAssetsRes|") == std::string::npos) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
-    ASSERT_GT(server_->CountRequests(Url(kUi)), 0u) << "ui was not fetched ahead";
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let some of the bodies land
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    server_->ReleaseStalls();
-    server_->ClearFaults();
+    // The manifest comes first and is committed on its own; then hall and ui stall in flight
+    // (and some of their bodies land before the kill).
+    std::size_t uiRequests = 0;
+    ASSERT_TRUE(RunUpdateAndKillWhen(
+        [&] {
+            uiRequests = server_->CountRequests(Url(kUi));
+            return uiRequests > 0 && server_->CountRequests(Url(kHall)) > 0 &&
+                   Journaled().find("StreamingAssetsRes|") != std::string::npos;
+        },
+        std::chrono::milliseconds(50)));
+    ASSERT_GT(uiRequests, 0u) << "ui was not fetched ahead";
     EXPECT_FALSE(fs::exists(Hot() + kHall));
     EXPECT_FALSE(fs::exists(Hot() + kUi));
     EXPECT_EQ(Journaled().find(kHall), std::string::npos);
