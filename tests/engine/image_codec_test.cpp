@@ -232,6 +232,8 @@ TEST(ImageCodec, PngClaimsAreCheckedBeforeAnyAllocation) {
         0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xcf, 0x51, 0xe8, 0x6a, 0xd7, 0x40, 0x00, 0x00, 0x17, 0x49, 0x44, 0x41,
         0x54, 0xc0, 0xf0, 0x1f, 0x84, 0x41, 0x08, 0x0c, 0x01, 0x45, 0xcc, 0x07, 0xf9, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     ASSERT_EQ(claims1GiB.size(), 76u);
+    // The same claim with the file cut three bytes after the chunk header (found by the fuzzer).
+    const std::vector<std::uint8_t> claimsTruncated(claims1GiB.begin(), claims1GiB.begin() + 61);
     const auto bomb = PngOf(16, 16, {Deflate(std::vector<std::uint8_t>(8 << 20, 0))});
     struct Case {
         const char* what;
@@ -239,6 +241,7 @@ TEST(ImageCodec, PngClaimsAreCheckedBeforeAnyAllocation) {
         const char* says;
     } cases[] = {
         {"IDAT claiming 1 GiB", claims1GiB, "claims 1073741847 bytes"},
+        {"IDAT claiming 1 GiB, file cut after its header", claimsTruncated, "claims 1073741847 bytes, 3 follow"},
         {"8 MiB of image data for 16x16", bomb, "inflates beyond"},
     };
     for (const auto& c : cases) {

@@ -28,8 +28,9 @@ std::uint32_t Be32(const std::uint8_t* p) {
 
 // stb's PNG reader trusts the file: it grows its compressed-data buffer to whatever length an
 // IDAT chunk claims, and its inflated buffer to whatever the stream inflates to. Both are
-// checked here first, without allocating more than a fixed scratch buffer: every chunk must fit
-// in the bytes that follow it, and the image data must not inflate to more than the largest
+// checked here first, without allocating more than a fixed scratch buffer: every chunk whose
+// 8-byte header is present (stb reserves as soon as it has read the header) must fit in the bytes
+// that follow it, and the image data must not inflate to more than the largest
 // raw size the header's dimensions allow (8 bytes a pixel, a filter byte a row, interlacing).
 std::string CheckPngStructure(std::span<const std::uint8_t> b, int w, int h) {
     const std::uint64_t rawLimit =
@@ -42,12 +43,12 @@ std::string CheckPngStructure(std::span<const std::uint8_t> b, int w, int h) {
     std::string why;
     std::size_t at = 8;
     while (why.empty()) {
-        if (b.size() - at < 12) break;  // no room for another chunk: what stb reads is all here
+        if (at >= b.size() || b.size() - at < 8) break;  // no chunk header left: stb stops here too
         const std::uint32_t len = Be32(&b[at]);
         const std::uint8_t* type = &b[at + 4];
-        if (len > 0x7fffffffu || len > b.size() - at - 12) {
+        if (len > 0x7fffffffu || len > b.size() - at - 8) {
             why = "PNG chunk \"" + std::string(reinterpret_cast<const char*>(type), 4) + "\" at byte " + std::to_string(at) +
-                  " claims " + std::to_string(len) + " bytes, " + std::to_string(b.size() - at - 12) + " follow";
+                  " claims " + std::to_string(len) + " bytes, " + std::to_string(b.size() - at - 8) + " follow";
             break;
         }
         if (std::memcmp(type, "IEND", 4) == 0) break;
