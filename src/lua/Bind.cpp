@@ -295,13 +295,6 @@ void PushNewTableField(lua_State* L, int idx, const char* name) {
 
 // --- boxes and cache ----------------------------------------------------------------------
 
-Box* ToBox(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
-    if (lua_objlen(L, idx) < sizeof(Box)) return nullptr;
-    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
-    return b->magic == Box::kMagic ? b : nullptr;
-}
-
 const char* TypeNameAt(lua_State* L, int idx) {
     if (Box* b = ToBox(L, idx)) return b->Get() ? b->cls->name.c_str() : "destroyed object";
     return luaL_typename(L, idx);
@@ -433,7 +426,7 @@ FunctionSet* PushFunctionSet(lua_State* L, std::string name, std::unique_ptr<Can
     lua_CFunction fn = first->FastThunk();
     void* mem = lua_newuserdata(L, sizeof(FunctionSet));
     auto* set = new (mem) FunctionSet{std::move(name), {}};
-    set->candidates.push_back(std::move(first));
+    set->Add(std::move(first));
     PushRegistryTable(L, &kFunctionSetMtKey);  // the table is the metatable itself
     lua_pushcfunction(L, &FunctionSetGc);
     lua_setfield(L, -2, "__gc");
@@ -615,7 +608,7 @@ void AddMember(lua_State* L, ClassInfo* cls, const char* table, const char* name
         if (!mine) set = nullptr;
     }
     if (set != nullptr) {
-        set->candidates.push_back(std::move(c));
+        set->Add(std::move(c));
         lua_pop(L, 1);
         return;
     }
@@ -686,7 +679,7 @@ void AddMeta(lua_State* L, ClassInfo* cls, const char* event, std::unique_ptr<Ca
     FunctionSet* set = lua_isnil(L, -1) ? nullptr : ToFunctionSet(L, -1);
     lua_pop(L, 1);
     if (set != nullptr) {
-        set->candidates.push_back(std::move(c));
+        set->Add(std::move(c));
         lua_pop(L, 1);
         return;
     }
@@ -857,7 +850,7 @@ void Binder::AddFunction(const std::string& qualifiedName, std::unique_ptr<detai
     detail::PushNamespaceTable(L_, qualifiedName, &leaf);
     detail::RawGet(L_, -1, leaf.c_str());
     if (detail::FunctionSet* set = detail::ToFunctionSet(L_, -1)) {
-        set->candidates.push_back(std::move(c));
+        set->Add(std::move(c));
         lua_pop(L_, 2);
         return;
     }

@@ -235,6 +235,11 @@ struct CallableCandidate final : Candidate {
 struct FunctionSet {
     std::string name;  // "AppFramework.Util.GetInt", used in every error message
     std::vector<std::unique_ptr<Candidate>> candidates;
+    Candidate* alone = nullptr;  // the only candidate while there is one; read by the fast thunk
+    void Add(std::unique_ptr<Candidate> c) {
+        candidates.push_back(std::move(c));
+        alone = candidates.size() == 1 ? candidates.front().get() : nullptr;
+    }
 };
 
 int CallFunctionSet(lua_State* L);  // the lua_CFunction behind every bound function
@@ -245,9 +250,9 @@ FunctionSet* PushFunctionSet(lua_State* L, std::string name, std::unique_ptr<Can
 template <class F>
 int CallableCandidate<F>::Thunk(lua_State* L) {
     auto* set = static_cast<FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (set->candidates.size() != 1) return CallFunctionSet(L);
-    // candidates[0] is the candidate this thunk was taken from: it is never replaced.
-    auto* self = static_cast<CallableCandidate*>(set->candidates.front().get());
+    // While alone, the candidate is the one this thunk was taken from: it is never replaced.
+    auto* self = static_cast<CallableCandidate*>(set->alone);
+    if (self == nullptr) return CallFunctionSet(L);
     return Guard(L, set->name.c_str(), [&] { return Inv::template Call<typename S::Ret>(L, self->f, 1); });
 }
 // The set behind a bound closure at idx, or nullptr.

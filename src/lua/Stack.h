@@ -111,8 +111,14 @@ extern const char kClassesKey;  // registry: ClassInfo* -> per-state class recor
 extern const char kCacheKey;    // registry: weak table, object address -> userdata
 extern const char kHostKey;     // registry: LuaHost*
 
-// Returns the box at idx, or nullptr when the value is not a bound object.
-Box* ToBox(lua_State* L, int idx);
+// Returns the box at idx, or nullptr when the value is not a bound object. Inline: every call
+// with an object argument starts here.
+inline Box* ToBox(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
+    if (lua_objlen(L, idx) < sizeof(Box)) return nullptr;  // smaller userdata cannot hold the magic
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    return b->magic == Box::kMagic ? b : nullptr;
+}
 // Pushes the instance metatable of cls (creating it on demand for auto classes). Returns false
 // when the class is not bound in this state.
 bool PushMetatable(lua_State* L, const ClassInfo* cls);
@@ -209,6 +215,11 @@ T* GetObjectPtr(lua_State* L, int idx, bool* destroyed = nullptr) {
     if (lua_isnoneornil(L, idx)) return nullptr;
     Box* b = detail::ToBox(L, idx);
     const ClassInfo* want = &ClassOf<std::remove_const_t<T>>();
+    if (b != nullptr && b->cls == want) {  // the common case: the exact class, no cast
+        void* p = b->Get();
+        if (p == nullptr && destroyed) *destroyed = true;
+        return static_cast<T*>(p);
+    }
     if (b == nullptr || !IsA(b->cls, want))
         throw Error(want->name + " expected, got " + detail::TypeNameAt(L, idx));
     void* p = b->Get();
