@@ -110,7 +110,8 @@ std::uint16_t Encrypt::EncryptBuffer(std::span<std::uint8_t> buf, std::uint16_t 
     std::uint8_t round = m_cbSendRound;
     unsigned sum = 0;
     const std::size_t whole = kInfoSize + (e / 4) * 4;  // end of the whole words
-    for (std::size_t off = kInfoSize; off < whole; off += 4) {
+    // Maps the four bytes at off into one word (the table lookups overlap the serial chain).
+    auto mapWord = [&](std::size_t off) {
         const unsigned b0 = p[off], b1 = p[off + 1], b2 = p[off + 2], b3 = p[off + 3];
         sum += b0 + b1 + b2 + b3;
         const std::uint32_t m = std::uint32_t{map[static_cast<std::uint8_t>(b0 + round)]} |
@@ -118,8 +119,22 @@ std::uint16_t Encrypt::EncryptBuffer(std::span<std::uint8_t> buf, std::uint16_t 
                                 (std::uint32_t{map[static_cast<std::uint8_t>(b2 + round + 6)]} << 16) |
                                 (std::uint32_t{map[static_cast<std::uint8_t>(b3 + round + 9)]} << 24);
         round = static_cast<std::uint8_t>(round + 12);
-        const std::uint32_t w = m ^ key;
-        StoreLe32(p + off, w);
+        return m;
+    };
+    if (kInfoSize < whole) {
+        // The chain from one cipher word to the next is only the two half-word steps and two
+        // XORs: the packet key is folded into the mapped word off the chain
+        // (w' = (m ^ packetKey) ^ hi ^ lo, which is m ^ Next(w): lo and hi hold disjoint bits).
+        std::uint32_t w = mapWord(kInfoSize) ^ key;
+        StoreLe32(p + kInfoSize, w);
+        const std::uint32_t mul = step.mul, add = step.add, packetKey = step.packetKey;
+        for (std::size_t off = kInfoSize + 4; off < whole; off += 4) {
+            const std::uint32_t mk = mapWord(off) ^ packetKey;
+            const std::uint32_t lo = ((w & 0xFFFFu) * mul + add) >> 16;
+            const std::uint32_t hi = ((w >> 16) * mul + add) & 0xFFFF0000u;
+            w = (mk ^ hi) ^ lo;
+            StoreLe32(p + off, w);
+        }
         key = step.Next(w);
     }
     if (g > 0) {
