@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "engine/core/Engine.h"
 #include "engine/fs/Md5.h"
 #include "engine/http/HttpClient.h"
 #include "engine/log/LogStream.h"
@@ -232,8 +233,27 @@ void NetworkManager::DispatchEvents() {
     }
 }
 
+SocketTimeouts NetworkManager::Timeouts;
+
+void NetworkManager::WatchClients() {
+    std::vector<std::shared_ptr<SocketClient>> clients;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex_);
+        for (auto& [id, c] : SocketClientMap) clients.push_back(c);
+    }
+    // A report removes the client from the map, so the watch runs over a copy.
+    const double now = GetEngine().GetTime().UnscaledTime();
+    for (auto& c : clients) c->Watch(now, Timeouts);
+}
+
 void NetworkManager::Update() {
+    WatchClients();
     DispatchEvents();
+    // Developer shortcut of desktop builds: F1 drops connection 1 (to try the scripts' reconnect).
+    if (GetEngine().GetInput().GetKey(engine::KeyCode::F1)) {
+        engine::Log().Error("  F!!!!!!!!!!!!!!!!!!!!!!!!!!!   " + std::to_string(ConnectId));
+        Disconnect(1);
+    }
     if (downDonePending_) {
         downDonePending_ = false;
         DownWWW.reset();

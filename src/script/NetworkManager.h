@@ -31,6 +31,9 @@
 namespace net {
 class Encrypt;
 }
+namespace engine {
+class SceneObject;
+}
 namespace engine::http {
 class HttpClient;
 class HttpRequest;
@@ -99,6 +102,25 @@ public:
     void ExitDown();
     bool Downloading() const { return DownWWW != nullptr; }
 
+    // ---- head image and the image-pick placeholders
+    // GETs `url` and shows the image on `obj`: its RawImage's texture, else its Image's sprite
+    // (the whole texture, pivot (0, 0)). Failures are logged ("Downd img error", "Downd imt to
+    // RawImage error"); an object destroyed meanwhile is left alone.
+    void GetLoadHeaderFile(const std::string& url, engine::SceneObject* obj);
+    lua::LuaFunction MethodCallBack;  // (sprite, texture) of CallPhoto / CallCamera
+    // "headimage/woman.png" (photo) or "headimage/man.png" (camera) from the data path, handed
+    // to the hook as a sprite and its texture; "文件不存在" when the file is missing.
+    void CallPhoto(lua::LuaFunction lua);
+    void CallCamera(lua::LuaFunction lua);
+
+    // ---- quality: the engine's level, and the audio manager's copy the scripts read back
+    void SetGameQuality(int level);
+    static void SetGameQualityStore(std::function<void(float)> store);
+    std::string GetIphoneADID();
+
+    // Time-outs of every script socket (seconds of real time; 0: none). Scripts may change them.
+    static SocketTimeouts Timeouts;
+
     // ---- store-payment placeholder: CallIOSPay calls the hook once with a fixed receipt text
     static constexpr const char* kPlaceholderReceipt = "100000001demo";  // nine digits, four letters
     lua::LuaFunction IOSPayCall;
@@ -121,6 +143,8 @@ private:
     void Shutdown();
     engine::http::HttpClient& Http();
     void HookUpload(engine::http::HttpRequest& r);
+    void PickImage(const char* file, lua::LuaFunction lua);
+    void WatchClients();
 
     std::unique_ptr<engine::http::HttpClient> http_;
     std::vector<std::shared_ptr<engine::http::HttpRequest>> transfers_;  // running script transfers

@@ -7,7 +7,9 @@
 #include "engine/http/HttpClient.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/log/LogStream.h"
+#include "engine/ui/Graphic.h"
 #include "script/NetworkManager.h"
+#include "script/UtilScene.h"
 
 namespace AppFramework::Manager {
 namespace {
@@ -27,9 +29,65 @@ bool Exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+std::function<void(float)>& QualityStore() {
+    static std::function<void(float)> store;
+    return store;
+}
+
+// The head image's request and the object to show it on, kept across the frames of the GET.
+engine::FrameTask LoadHeaderFile(std::shared_ptr<engine::http::HttpRequest> request, std::string url,
+                                 engine::Handle<engine::SceneObject> target) {
+    co_await request;
+    if (!request->IsDone() || request->IsError()) {
+        engine::Log().Error(url);
+        engine::Log().Error("Downd img error" + (request->IsError() ? ": " + request->Error() : std::string()));
+        co_return;
+    }
+    auto texture = std::make_shared<engine::image::Texture>(2, 2, engine::image::TextureFormat::ARGB32, false);
+    std::string why;
+    if (!texture->LoadImage(request->Bytes(), &why)) {
+        engine::Log().Error("Downd imt to RawImage error: " + why);
+        co_return;
+    }
+    engine::SceneObject* obj = target.Get();
+    if (obj == nullptr) co_return;  // destroyed while the image was on its way
+    if (auto* raw = obj->GetComponent<engine::ui::RawImage>()) raw->SetTexture(texture);
+    else if (auto* image = obj->GetComponent<engine::ui::Image>()) image->SetSprite(UtilScene::TextureToSprite(texture));
+}
+
 }  // namespace
 
 std::size_t NetworkManager::MaxHttpBodyBytes = std::size_t{32} << 20;
+
+void NetworkManager::GetLoadHeaderFile(const std::string& url, engine::SceneObject* obj) {
+    engine::http::RequestOptions opt;
+    opt.maxBodyBytes = MaxHttpBodyBytes;
+    StartTask(LoadHeaderFile(Http().Get(url, opt), url, engine::Handle<engine::SceneObject>(obj)));
+}
+
+void NetworkManager::PickImage(const char* file, lua::LuaFunction lua) {
+    MethodCallBack = std::move(lua);
+    const auto bytes = UtilScene::LoadImage(DataFile(""), "headimage/", file);
+    if (!bytes) {
+        engine::Log().Error("文件不存在");
+        return;
+    }
+    auto texture = UtilScene::BytesToTexture2D(2, 2, *bytes);
+    auto sprite = UtilScene::TextureToSprite(texture);
+    MethodCallBack.Call({lua::ScriptValue::Shared(sprite), lua::ScriptValue::Shared(texture)});
+}
+
+void NetworkManager::CallPhoto(lua::LuaFunction lua) { PickImage("woman.png", std::move(lua)); }
+void NetworkManager::CallCamera(lua::LuaFunction lua) { PickImage("man.png", std::move(lua)); }
+
+void NetworkManager::SetGameQualityStore(std::function<void(float)> store) { QualityStore() = std::move(store); }
+
+void NetworkManager::SetGameQuality(int level) {
+    GetEngine().GetApplication().SetQualityLevel(level, true);
+    if (QualityStore()) QualityStore()(static_cast<float>(level));
+}
+
+std::string NetworkManager::GetIphoneADID() { return GetEngine().GetApplication().DeviceUniqueIdentifier(); }
 
 void NetworkManager::SetDataPathProvider(std::function<std::string()> provider) { DataPathProvider() = std::move(provider); }
 

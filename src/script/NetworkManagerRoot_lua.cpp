@@ -9,6 +9,7 @@
 #include "script/NetworkManager.h"
 #include "shell/GameManager.h"
 #include "shell/ShellUpdate.h"
+#include "shell/ShellUpdate_lua.h"
 #include "update/UpdateDriver.h"
 
 using AppFramework::Manager::NetworkManager;
@@ -35,6 +36,9 @@ QB_LUA_BINDING(NetworkManagerRoot) {
         })
         .Method("OnDownLoad", [](NetworkManager&, std::vector<std::string> files, lua::LuaFunction func) {
             if (auto* d = Driver()) d->OnUpdateFileLists(std::move(files), [func](bool ok) { func(ok); });
+        })
+        .Method("OnCheckDownLoad", [](NetworkManager&, std::vector<std::string> files, lua::LuaFunction func) {
+            if (auto* d = Driver()) (void)AppFramework::CheckFileListsForScripts(*d, std::move(files), std::move(func));
         })
         .Method("GameQuit", [](NetworkManager&) {
             if (auto* h = Handler()) h->OnGameQuit();

@@ -1,10 +1,20 @@
 // Script surface of the network manager: the script socket, digests, GetData, the address
 // helpers and the start/unload calls.
+#include "engine/core/SceneObject.h"
 #include "lua/Bind.h"
 #include "net/ByteBuffer.h"
 #include "script/NetworkManager.h"
 
 using AppFramework::Manager::NetworkManager;
+
+namespace {
+double Seconds(const char* name, double s) {
+    if (!(s >= 0) || s > 1e9)
+        throw lua::Error(std::string("NetworkManager.") + name + ": a time-out is 0 (none) or a number of seconds, not " +
+                         std::to_string(s));
+    return s;
+}
+}  // namespace
 
 QB_LUA_BINDING(NetworkManager) {
     binder.Class<NetworkManager>("AppFramework.Manager.NetworkManager")
@@ -38,8 +48,25 @@ QB_LUA_BINDING(NetworkManager) {
         .Method("ExitDown", &NetworkManager::ExitDown)
         .Method("OnInit", &NetworkManager::OnInit)
         .Method("Unload", &NetworkManager::Unload)
+        .Method("GetLoadHeaderFile", &NetworkManager::GetLoadHeaderFile)
+        .Field("MethodCallBack", &NetworkManager::MethodCallBack)
+        .Method("CallPhoto", &NetworkManager::CallPhoto)
+        .Method("CallCamera", &NetworkManager::CallCamera)
+        .Method("SetGameQuality", &NetworkManager::SetGameQuality)
+        .Method("GetIphoneADID", &NetworkManager::GetIphoneADID)
+        // Time-outs of the script sockets in seconds (0: none).
+        .StaticProperty("ConnectTimeout", [] { return NetworkManager::Timeouts.connect; },
+                        [](double s) { NetworkManager::Timeouts.connect = Seconds("ConnectTimeout", s); })
+        .StaticProperty("ReadTimeout", [] { return NetworkManager::Timeouts.read; },
+                        [](double s) { NetworkManager::Timeouts.read = Seconds("ReadTimeout", s); })
+        .StaticProperty("WriteTimeout", [] { return NetworkManager::Timeouts.write; },
+                        [](double s) { NetworkManager::Timeouts.write = Seconds("WriteTimeout", s); })
         // Placeholders of platform services this build has no use for.
         .Method("GetADID", [](NetworkManager&) { return std::string(); })
         .Method("Init", [](NetworkManager&) {})
-        .Method("GameGC", [](NetworkManager&) {});
+        .Method("GameGC", [](NetworkManager&) {})
+        .Method("AppInitIAPManager", [](NetworkManager&) {})
+        .Method("ServerBuyOk", [](NetworkManager&, const std::string&) {})
+        .Method("openOtherApps", [](NetworkManager&, const std::string&) {})
+        .Method("RquestInfo", [](NetworkManager&, const std::string&, const std::string&, const std::string&, const std::string&) {});
 }

@@ -1,6 +1,7 @@
 // SocketClient: connect, framing of received bytes, ordered writes, disconnect reports.
 #include "script/SocketClient.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/log/LogStream.h"
@@ -12,6 +13,14 @@ namespace AppFramework {
 
 using asio::ip::tcp;
 
+namespace {
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
+    return text;
+}
+}  // namespace
+
 SocketClient::SocketClient(asio::io_context& io, std::uint16_t socketID, Owner owner)
     : io_(io), socketID_(socketID), owner_(std::move(owner)), m_Encrypt(std::make_unique<net::Encrypt>()) {}
 
@@ -20,6 +29,8 @@ SocketClient::~SocketClient() = default;
 void SocketClient::ConnectServer(const std::string& host, int port) {
     connected_ = false;
     isConnecting_ = true;
+    connectPending_ = true;
+    ++connectCount_;
     auto self = shared_from_this();
     asio::post(io_, [self, host, port] {
         const unsigned gen = ++self->generation_;
@@ -47,6 +58,7 @@ void SocketClient::ConnectServer(const std::string& host, int port) {
         engine::Log().Info("Socket AddressFamily :InterNetworkServerIp:" + (ec ? std::string() : ep.address().to_string()));
         if (ec) {
             self->isConnecting_ = false;
+            self->connectPending_ = false;
             self->OnDisconnected(DisType::Exception, ec.message());
             return;
         }
@@ -56,6 +68,8 @@ void SocketClient::ConnectServer(const std::string& host, int port) {
         self->client->async_connect(ep, [self, gen](const asio::error_code& cec) {
             if (gen != self->generation_) return;
             self->isConnecting_ = false;
+            self->connectPending_ = false;
+            ++self->readCount_;  // the silence of a new connection counts from here
             if (cec) {
                 self->OnDisconnected(DisType::Exception, cec.message());
                 return;
@@ -81,6 +95,7 @@ void SocketClient::StartRead() {
             self->OnDisconnected(DisType::Disconnect, ec ? ec.message() : std::string("the server closed the connection"));
             return;
         }
+        ++self->readCount_;
         self->OnReceived(self->byteBuffer.data(), n);
         if (gen == self->generation_ && self->connected_ && self->client) self->StartRead();
     });
@@ -166,6 +181,7 @@ void SocketClient::DoWrite() {
     auto self = shared_from_this();
     const unsigned gen = generation_;
     asio::async_write(*client, asio::buffer(*front), [self, gen](const asio::error_code& ec, std::size_t) {
+        ++self->writeCount_;
         {
             std::lock_guard<std::mutex> lock(self->sendMutex_);
             if (gen != self->generation_ || ec) {
@@ -197,8 +213,37 @@ void SocketClient::OnDisconnected(DisType kind, const std::string& text) {
                         (kind == DisType::Exception ? "Exception" : "Disconnect") + " socketID:>" + std::to_string(socketID_));
 }
 
-void SocketClient::Close() {
-    loggedIn_ = false;
+void SocketClient::Watch(double now, const SocketTimeouts& limits) {
+    const bool connectStill = connectSeen_.Still(connectCount_.load(), now);
+    if (connectPending_) {
+        if (connectStill && limits.connect > 0 && now - connectSeen_.since > limits.connect) {
+            const std::string why = "connect timed out after " + Seconds(limits.connect) + " s";
+            engine::Log().Error("SocketClient " + std::to_string(socketID_) + ": " + why);
+            connectPending_ = false;
+            isConnecting_ = false;
+            Abandon();
+            OnDisconnected(DisType::Exception, why);
+        }
+        return;
+    }
+    if (!connected_) return;
+    bool writing = false;
+    {
+        std::lock_guard<std::mutex> lock(sendMutex_);
+        writing = writing_;
+    }
+    const bool writeStill = writeSeen_.Still(writeCount_.load(), now);
+    if (!writing) writeSeen_.since = now;
+    if (writing && writeStill && limits.write > 0 && now - writeSeen_.since > limits.write) {
+        OnDisconnected(DisType::Disconnect, "write timed out after " + Seconds(limits.write) + " s");
+        return;
+    }
+    const bool readStill = readSeen_.Still(readCount_.load(), now);
+    if (readStill && limits.read > 0 && now - readSeen_.since > limits.read)
+        OnDisconnected(DisType::Disconnect, "nothing received for " + Seconds(limits.read) + " s");
+}
+
+void SocketClient::Abandon() {
     connected_ = false;
     auto self = shared_from_this();
     asio::post(io_, [self] {
@@ -210,6 +255,12 @@ void SocketClient::Close() {
         }
         self->client.reset();
     });
+}
+
+void SocketClient::Close() {
+    loggedIn_ = false;
+    connectPending_ = false;
+    Abandon();
 }
 
 }  // namespace AppFramework

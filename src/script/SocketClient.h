@@ -6,6 +6,8 @@
 // Threads: ConnectServer, SendPacket, Close from the main thread; every completion runs on the
 // I/O thread. The send state of the cipher is used under the client's send lock (main thread
 // encodes, the I/O thread writes in the order encoded); the receive state only on the I/O thread.
+// Watch (main thread, once per frame) ends a connect, a write or a silence that lasts longer than
+// its time-out, counted on the engine's real (unscaled) clock from the I/O thread's progress.
 #pragma once
 
 #include <asio.hpp>
@@ -37,6 +39,13 @@ inline constexpr int ReadBufferError = -105;  // declared, never raised
 
 enum class DisType { Exception = 0, Disconnect = 1 };
 
+// Time-outs of one script socket, in seconds of real time; 0 or less: none.
+struct SocketTimeouts {
+    double connect = 10;  // from ConnectServer until the connection stands
+    double read = 30;     // a connected client that receives nothing for this long (servers probe every few seconds)
+    double write = 10;    // a write that makes no progress for this long
+};
+
 class SocketClient : public std::enable_shared_from_this<SocketClient> {
 public:
     static constexpr std::size_t MAX_READ = 32768;
@@ -60,6 +69,12 @@ public:
     // "WriteMessage faild".
     void SendMessage(std::uint16_t wMainCmdID, std::uint16_t wSubCmdID, std::span<const std::uint8_t> payload);
     void Close();
+    // Main thread, once per frame: `now` is the engine's real time. A connect that has not
+    // finished within its time-out is abandoned (logged; a client that never connected stays
+    // silent, as for any connect failure); a connected client that received nothing or could not
+    // write for too long is reported as a disconnect with the reason.
+    void Watch(double now, const SocketTimeouts& limits);
+    bool ConnectPending() const { return connectPending_.load(); }
 
     bool Connected() const { return connected_.load(); }
     bool loggedIn() const { return loggedIn_.load(); }
@@ -74,6 +89,7 @@ private:
     void StartRead();
     void DoWrite();
     void OnDisconnected(DisType kind, const std::string& text);
+    void Abandon();  // ends the connection (or the attempt) on the I/O thread, reporting nothing
     void TryReadBuffer();
 
     asio::io_context& io_;
@@ -91,6 +107,25 @@ private:
     std::atomic<bool> loggedIn_{false};  // this client's own flag
     std::atomic<bool> isConnecting_{false};
     std::atomic<unsigned> generation_{0};  // completions of an older connection are ignored
+    // Progress seen by Watch: bumped by the I/O thread, compared by the main thread.
+    std::atomic<bool> connectPending_{false};
+    std::atomic<unsigned> connectCount_{0};  // each ConnectServer
+    std::atomic<unsigned> readCount_{0};     // each connect completion and each read
+    std::atomic<unsigned> writeCount_{0};    // each write completion
+    struct Seen {
+        unsigned count = ~0u;
+        double since = 0;
+        // True when the counter did not move since `since` (the first look starts the span).
+        bool Still(unsigned now, double t) {
+            if (now != count) {
+                count = now;
+                since = t;
+                return false;
+            }
+            return true;
+        }
+    };
+    Seen connectSeen_, readSeen_, writeSeen_;  // main thread only
 };
 
 }  // namespace AppFramework

@@ -11,6 +11,7 @@
 #include "lua/Bind.h"
 #include "shell/GameManager.h"
 #include "shell/ShellUpdate.h"
+#include "shell/ShellUpdate_lua.h"
 #include "update/UpdateDriver.h"
 
 using AppFramework::UpdateDriverOf;
@@ -19,11 +20,7 @@ using update::NamePath;
 using StringMap = update::OrderedMap<std::string>;
 
 namespace {
-// A (name, value) pair as scripts hold it; std::pair itself would cross as two results.
-struct NamePair {
-    std::string Key;
-    std::string Value;
-};
+using AppFramework::NamePair;
 std::vector<NamePath> ToPairs(const std::vector<NamePair>& in) {
     std::vector<NamePath> out;
     out.reserve(in.size());
@@ -67,6 +64,7 @@ void ThrowIfFailed(const engine::fs::IoStatus& st) {
     if (!st) throw lua::Error(st.error);
 }
 }  // namespace
+
 
 QB_LUA_BINDING(GameManagerUpdateTypes) {
     // (name, value) pairs: (file name, local path) from the file-list check, (name, MD5) for sizes.
@@ -157,12 +155,7 @@ QB_LUA_BINDING(GameManagerUpdate) {
         })
         .Method("OnCheckUpdateFileLists", [](GameManager& gm, std::vector<std::string> lines, lua::LuaFunction callback) {
             WithDriver(gm, [&](auto& d) {
-                d.OnCheckUpdateFileLists(std::move(lines), [callback](const std::vector<NamePath>& need) {
-                    std::vector<NamePair> pairs;
-                    pairs.reserve(need.size());
-                    for (const auto& [name, path] : need) pairs.push_back({name, path});
-                    callback.Call({lua::ScriptValue::Copy(lua::Array<NamePair>(std::move(pairs)))});
-                });
+                AppFramework::CheckFileListsForScripts(d, std::move(lines), std::move(callback));
                 return 0;
             });
         })

@@ -9,6 +9,7 @@
 #include "framework/TimerManager.h"
 #include "shell/BootHooks.h"
 #include "shell/GameManager.h"
+#include "script/HttpRequest.h"
 #include "script/LuaBehaviour.h"
 #include "script/ScriptDispatch.h"
 #include "shell/ShellEnv.h"
@@ -87,6 +88,11 @@ void StartUpCommand::Execute(const IMessage&) {
             added = AddDefault(key);
         }
         if (added == nullptr) ShellEnv::LogError("StartUpCommand: manager \"" + key + "\" could not be added");
+        // The check-address request goes with the network manager, before the scripts start.
+        if (key == "NetworkManager") {
+            Manager::HttpRequest::SetUrlProvider([] { return AppConst::CheckWebUrl; });
+            Facade::Instance().Managers().AddManager<Manager::HttpRequest>("HttpRequest");
+        }
     }
     ShellEnv::LogInfo("StartUpCommand: start-up done, managers registered");
 }

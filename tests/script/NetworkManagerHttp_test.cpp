@@ -2,11 +2,14 @@
 // The network manager's HTTP transfers against a real HTTP server on 127.0.0.1 (cpp-httplib),
 // with the real engine, Lua and bindings, the hooks set from Lua: a download to a file with
 // progress, a 404, file and byte uploads, the head-image upload's "success" rule, the one-file
-// asset download (written, PNG re-encoded, failed, too large for memory, cancelled).
+// asset download (written, PNG re-encoded, failed, too large for memory, cancelled), the head
+// image shown on a RawImage or an Image, the image-pick placeholders, the quality level and the
+// check-address request.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -17,6 +20,8 @@
 #include "framework/Facade.h"
 #include "framework/LuaManager.h"
 #include "lua/LuaHost.h"
+#include "engine/ui/Graphic.h"
+#include "script/HttpRequest.h"
 #include "script/NetworkManager.h"
 
 using namespace std::chrono_literals;
@@ -64,6 +69,10 @@ protected:
             std::lock_guard<std::mutex> lock(mutex);
             uploaded = req.has_file("file") ? req.get_file_value("file").content : req.body;
             res.set_content(req.has_param("fail") ? "no" : "upload success", "text/plain");
+        });
+        server.Get("/check", [this](const httplib::Request&, httplib::Response& res) {
+            ++checks;
+            res.set_content("ok", "text/plain");
         });
         server.Post("/fail", [](const httplib::Request&, httplib::Response& res) { res.set_content("rejected", "text/plain"); });
         port = server.bind_to_any_port("127.0.0.1");
@@ -138,6 +147,7 @@ protected:
     std::string base;
     std::mutex mutex;
     std::string uploaded;
+    std::atomic<int> checks{0};
     std::unique_ptr<engine::Engine> eng;
     LuaManager* lua = nullptr;
     NetworkManager* nm = nullptr;
@@ -224,6 +234,89 @@ TEST_F(NetworkManagerHttpTest, AssetDownloadReportsProgressAndCanBeCancelled) {
     Lua("nm:DownFile()");  // no download, no hook
     EXPECT_EQ(Lua("return take()"), "");
     EXPECT_FALSE(std::filesystem::exists(root / "slow.bin"));
+}
+
+struct LogLines {
+    LogLines() {
+        id = engine::Log().AddThreadedListener([this](const std::string& m, const std::string&, engine::LogType) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(m);
+        });
+    }
+    ~LogLines() { engine::Log().RemoveListener(id); }
+    bool Has(const std::string& part) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+    engine::LogStream::ListenerId id{};
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+TEST_F(NetworkManagerHttpTest, TheHeadImageGoesToARawImageOrAnImage) {
+    LogLines log;
+    auto* raw = &eng->CreateObject("rawHead").AddComponent<engine::ui::RawImage>();
+    auto* image = &eng->CreateObject("imageHead").AddComponent<engine::ui::Image>();
+    eng->CreateObject("badHead").AddComponent<engine::ui::RawImage>();
+    Lua("nm:GetLoadHeaderFile('" + base + "/image', GameObject.Find('rawHead'))");
+    Lua("nm:GetLoadHeaderFile('" + base + "/image', GameObject.Find('imageHead'))");
+    Lua("nm:GetLoadHeaderFile('" + base + "/missing', GameObject.Find('badHead'))");
+    Lua("nm:GetLoadHeaderFile('" + base + "/file', GameObject.Find('badHead'))");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((!raw->texture() || !image->sprite() || !log.Has("Downd imt to RawImage error")) &&
+           std::chrono::steady_clock::now() < deadline) {
+        eng->Step(0.02);
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(raw->texture());
+    EXPECT_EQ(raw->texture()->Width(), 2);
+    ASSERT_TRUE(image->sprite());
+    EXPECT_EQ(image->sprite()->GetTexture()->Height(), 2);
+    EXPECT_EQ(image->sprite()->PivotPixels().x, 0.f);
+    EXPECT_TRUE(log.Has("Downd img error"));
+    EXPECT_TRUE(log.Has(base + "/missing"));
+    EXPECT_TRUE(log.Has("Downd imt to RawImage error"));
+    EXPECT_FALSE(eng->Find("badHead")->GetComponent<engine::ui::RawImage>()->texture());
+}
+
+TEST_F(NetworkManagerHttpTest, PhotoAndCameraPlaceholdersQualityAndTheCheckRequest) {
+    LogLines log;
+    engine::image::ImageData img;
+    img.width = 3;
+    img.height = 2;
+    img.rgba.assign(24, 90);
+    const auto png = engine::image::EncodePng(img);
+    std::filesystem::create_directories(root / "data" / "headimage");
+    std::ofstream(root / "data" / "headimage" / "woman.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    EXPECT_EQ(Lua("local got; nm:CallPhoto(function(sprite, tex) got = tex.width .. 'x' .. tex.height .. ':' .. "
+                  "sprite.rect.width .. ':' .. sprite.pivot.x end); return got"),
+              "3x2:3:0");
+    EXPECT_EQ(Lua("local got = 'not called'; nm:CallCamera(function() got = 'called' end); return got"), "not called");
+    EXPECT_TRUE(log.Has("文件不存在"));
+
+    float stored = -1;
+    NetworkManager::SetGameQualityStore([&](float q) { stored = q; });
+    Lua("nm:SetGameQuality(4)");
+    EXPECT_EQ(eng->GetApplication().QualityLevel(), 4);
+    EXPECT_EQ(stored, 4.f);
+    NetworkManager::SetGameQualityStore({});
+    EXPECT_EQ(Lua("return nm:GetIphoneADID()"), eng->GetApplication().DeviceUniqueIdentifier());
+    EXPECT_FALSE(eng->GetApplication().DeviceUniqueIdentifier().empty());
+    EXPECT_EQ(Lua("nm:AppInitIAPManager(); nm:ServerBuyOk('1'); nm:openOtherApps('a'); nm:RquestInfo('n', 'c', 'u', 'i'); "
+                  "return nm:GetADID()"),
+              "");
+
+    AppFramework::Manager::HttpRequest::SetUrlProvider([this] { return base + "/check"; });
+    Facade::Instance().Managers().AddManager<AppFramework::Manager::HttpRequest>("HttpRequest");
+    Lua("AppFramework.Manager.HttpRequest.instance:Requst()");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (checks == 0 && std::chrono::steady_clock::now() < deadline) {
+        eng->Step(0.02);
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(checks, 1);
+    AppFramework::Manager::HttpRequest::SetUrlProvider({});
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // with the real engine, facade, Lua manager and bindings: connect events, split and coalesced
 // packets, keep-alive probes reaching the scripts, the size limits, per-client disconnect
 // reports, a refused connect, reconnects with a fresh key, a handler that sends from inside its
-// event, and GetData.
+// event, GetData, the connect/read/write time-outs on the virtual clock and the F1 shortcut.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +78,7 @@ protected:
         });
     }
     void TearDown() override {
+        NetworkManager::Timeouts = {};
         engine::Log().RemoveListener(logId);
         LuaManager::SetConfigProvider({});
         eng.reset();
@@ -123,6 +126,17 @@ protected:
     void Send(std::uint16_t id, std::uint16_t m, std::uint16_t s, const std::string& body) {
         net::Package p(m, s, std::make_shared<net::ByteBuffer>(Text(body)), static_cast<std::uint32_t>(body.size()), id);
         nm->SendMessage(p);
+    }
+    // Advances the engine's (virtual) clock by `seconds` in half-second frames; what the scripts saw.
+    std::string Advance(double seconds) {
+        std::string all;
+        for (double t = 0; t < seconds - 1e-9; t += 0.5) {
+            eng->Step(0.5);
+            std::vector<lua::ScriptValue> out;
+            lua->Host()->Run("return take()", "=take", &out);
+            if (!out.empty()) all += out[0].AsString();
+        }
+        return all;
     }
     bool Logged(const std::string& part) {
         std::lock_guard<std::mutex> lock(logMutex);
@@ -341,6 +355,118 @@ TEST_F(NetworkManagerTest, PassThroughsAndThePaymentPlaceholder) {
     EXPECT_EQ(eval("local n = 0; nm:RegCallIOSNotify(function(r) n = n + 1; receipt = r end); "
                    "nm:CallIOSPay('gold', '6'); nm:CallIOSPay('x', 'y'); return n .. ':' .. receipt"),
               "2:100000001demo");
+}
+
+// A listening socket on 127.0.0.1 that never accepts and never reads.
+struct MuteListener {
+    explicit MuteListener(int backlog, int receiveBuffer = 0) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        ::listen(fd, backlog);
+    }
+    ~MuteListener() {
+        for (int c : held) ::close(c);
+        ::close(fd);
+    }
+    // A connection of our own that fills the accept queue (backlog 0 holds one).
+    void FillQueue() {
+        int c = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        held.push_back(c);
+    }
+    int fd = -1;
+    int port = 0;
+    std::vector<int> held;
+};
+
+TEST_F(NetworkManagerTest, ASilentPeerIsDisconnectedAfterTheReadTimeOutAndAnyByteRestartsIt) {
+    EXPECT_EQ(NetworkManager::Timeouts.read, 30);
+    LinkPeer peer;  // accepts, takes the first packet, then says nothing
+    Connect(peer, 1);
+    EXPECT_EQ(Advance(20), "");
+    ASSERT_TRUE(peer.Send(0, 1));  // a keep-alive probe: the silence starts again
+    EXPECT_EQ(Events(1), "-104:0/1:0:");
+    EXPECT_EQ(Advance(28), "");
+    EXPECT_FALSE(nm->IsDisconnect(1));
+    EXPECT_EQ(Advance(3), "-103:1:nothing received for 30 s");
+    EXPECT_TRUE(nm->IsDisconnect(1));
+    EXPECT_EQ(nm->ClientCount(), 0u);
+    EXPECT_TRUE(peer.WaitClosed());
+}
+
+TEST_F(NetworkManagerTest, AWriteThatCannotProceedEndsAfterTheWriteTimeOut) {
+    MuteListener peer(4, 4096);  // accepts in the kernel, never reads: the windows fill up
+    nm->SendConnect("127.0.0.1", peer.port, 2);
+    ASSERT_EQ(Events(1), "-101:2");
+    std::vector<std::uint8_t> noise(3000);
+    std::uint32_t x = 12345;
+    for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);  // does not compress
+    const std::string body(noise.begin(), noise.end());
+    for (int i = 0; i < 4000; ++i) Send(2, 20, 1, body);  // 12 MB: more than the socket buffers hold
+    std::this_thread::sleep_for(300ms);  // the I/O thread writes until the kernel stops taking bytes
+    EXPECT_EQ(Advance(9.5), "");
+    EXPECT_EQ(Advance(1.5), "-103:2:write timed out after 10 s");
+    EXPECT_TRUE(nm->IsDisconnect(2));
+}
+
+TEST_F(NetworkManagerTest, AConnectThatNeverCompletesIsAbandonedAfterTheConnectTimeOut) {
+    MuteListener peer(0);
+    peer.FillQueue();  // the next connect's handshake is never answered
+    std::this_thread::sleep_for(50ms);
+    nm->SendConnect("127.0.0.1", peer.port, 7);
+    nm->SyncIoForTests();
+    auto client = nm->getSocketClient(7);
+    EXPECT_EQ(Advance(9.5), "");
+    EXPECT_TRUE(client->ConnectPending());
+    // A client that never connected reports its failure through IsDisconnect only, as for a
+    // refused connect; the attempt is over and logged. (The time counts from the first frame.)
+    EXPECT_EQ(Advance(1.5), "");
+    EXPECT_FALSE(client->ConnectPending());
+    EXPECT_TRUE(Logged("SocketClient 7: connect timed out after 10 s"));
+    EXPECT_TRUE(nm->IsDisconnect(7));
+    // The same client connects afresh afterwards.
+    LinkPeer good;
+    Connect(good, 7);
+}
+
+TEST_F(NetworkManagerTest, ScriptsSetTheTimeOutsAndF1DropsConnectionOne) {
+    auto eval = [this](const std::string& code) {
+        std::vector<lua::ScriptValue> out;
+        if (!lua->Host()->Run(code, "=eval", &out)) return std::string("<error>");
+        return out.empty() ? std::string() : out[0].AsString();
+    };
+    EXPECT_EQ(eval("local N = AppFramework.Manager.NetworkManager; N.ReadTimeout = 2; N.WriteTimeout = 0; "
+                   "return N.ConnectTimeout .. '/' .. N.ReadTimeout .. '/' .. N.WriteTimeout"),
+              "10/2/0");
+    EXPECT_NE(eval("local ok, e = pcall(function() AppFramework.Manager.NetworkManager.ReadTimeout = -1 end); return e")
+                  .find("NetworkManager.ReadTimeout: a time-out is 0 (none) or a number of seconds"),
+              std::string::npos);
+    EXPECT_EQ(NetworkManager::Timeouts.read, 2);
+    NetworkManager::ConnectId = 0;
+    LinkPeer p1, p2;
+    Connect(p1, 1);
+    Connect(p2, 2);
+    EXPECT_EQ(Advance(1.5), "");
+    eng->GetInput().SetKey(engine::KeyCode::F1, true);
+    eng->Step(0.02);
+    eng->GetInput().SetKey(engine::KeyCode::F1, false);
+    EXPECT_TRUE(Logged("  F!!!!!!!!!!!!!!!!!!!!!!!!!!!   0"));  // the id asked before this one
+    EXPECT_TRUE(nm->IsDisconnect(1));
+    EXPECT_EQ(NetworkManager::ConnectId, 1);
+    EXPECT_TRUE(p1.WaitClosed());
+    EXPECT_FALSE(nm->IsDisconnect(2));
+    EXPECT_EQ(Advance(1), "-103:2:nothing received for 2 s");  // the scripts' own read time-out
 }
 
 }  // namespace
