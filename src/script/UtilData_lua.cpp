@@ -42,7 +42,46 @@ lua::Bytes PackXorCopy(lua::Bytes data, int64_t len, const std::string& key) {
     return data;
 }
 
+// The fields of a date table as os.date("*t") gives it (year, month, day, hour, min, sec; isdst
+// and the rest are ignored: the local time zone decides).
+struct DateFields {
+    int year = 0, month = 0, day = 0, hour = 0, min = 0, sec = 0;
+};
+
 }  // namespace
+
+namespace lua {
+template <>
+struct Value<DateFields> {
+    static int Match(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE ? 3 : 0; }
+    static DateFields Get(lua_State* L, int i) {
+        DateFields d;
+        const auto field = [&](const char* name, int& out, bool required) {
+            lua_getfield(L, i, name);
+            const int type = lua_type(L, -1);
+            if (type == LUA_TNUMBER) {
+                const double v = lua_tonumber(L, -1);
+                lua_pop(L, 1);
+                if (!detail::IsIntegral(v) || v < -1e9 || v > 1e9)
+                    throw std::invalid_argument(std::string("date field \"") + name + "\" is not a whole number");
+                out = static_cast<int>(v);
+                return;
+            }
+            lua_pop(L, 1);
+            if (type != LUA_TNIL || required)
+                throw std::invalid_argument(std::string("date field \"") + name + "\" is " + (type == LUA_TNIL ? "missing" : "not a number"));
+        };
+        field("year", d.year, true);
+        field("month", d.month, true);
+        field("day", d.day, true);
+        field("hour", d.hour, false);
+        field("min", d.min, false);
+        field("sec", d.sec, false);
+        return d;
+    }
+    static void Push(lua_State* L, const DateFields&) { lua_pushnil(L); }
+};
+}  // namespace lua
 
 QB_LUA_BINDING(UtilData) {
     binder.Class<UtilClass>("AppFramework.Util")
@@ -54,6 +93,9 @@ QB_LUA_BINDING(UtilData) {
         .Static("Random", lua::Select<float(float, float)>(&D::RandomFloat))
         .Static("GetTime", &D::GetTime)
         .Static("GetTimeOfDate", [](const std::string& date) { return D::SecondsSinceEpoch(date); })
+        .Static("GetTimeOfDate", [](const DateFields& d) {
+            return D::SecondsSinceEpoch(d.year, d.month, d.day, d.hour, d.min, d.sec);
+        })
         .Static("GetTimeOfDate", [](int year, int month, int day, std::optional<int> hour, std::optional<int> minute,
                                     std::optional<int> second) {
             return D::SecondsSinceEpoch(year, month, day, hour.value_or(0), minute.value_or(0), second.value_or(0));

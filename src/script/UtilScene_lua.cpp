@@ -2,20 +2,23 @@
 // laying out children, image files, textures and sprites, device and application operations,
 // and the forwards to presentation, widget and device components. Adds to "AppFramework.Util".
 //
-// A forward whose component is not part of this build logs one warning line naming the call and
-// the component (once per call name) and does nothing; scripts go on.
-#include <mutex>
-#include <set>
+// A forward whose target object or component is missing does nothing (the scripts' own checks
+// decide); errors of the target (an album name outside the data folder) are Lua errors.
 #include <stdexcept>
 #include <variant>
 
 #include "engine/core/Engine.h"
+#include "engine/image/Material.h"
 #include "engine/image/Texture.h"
 #include "engine/log/LogStream.h"
 #include "lua/Bind.h"
 #include "lua/engine/EngineHandles.h"
+#include "platform/BarcodeRenderer.h"
+#include "platform/SimpleTools.h"
 #include "presentation/CardAnimations.h"
 #include "presentation/RMBUtil.h"
+#include "presentation/SlotVisuals.h"
+#include "presentation/TouchComponents.h"
 #include "script/UtilData.h"
 #include "script/UtilScene.h"
 #include "shell/AppConst.h"
@@ -43,15 +46,6 @@ engine::Engine& CurrentEngine() {
 const Transform* TransformOf(const SceneObject* go) { return go ? &go->GetTransform() : nullptr; }
 
 std::span<const std::uint8_t> AsSpan(const lua::Bytes& b) { return {b.data(), b.size()}; }
-
-// One warning per call name for the life of the process.
-void NotInThisBuild(const char* call, const char* component) {
-    static std::mutex m;
-    static std::set<std::string> said;
-    std::lock_guard<std::mutex> lock(m);
-    if (!said.insert(call).second) return;
-    engine::Log().Warning(std::string("Util.") + call + ": " + component + " is not part of this build yet; nothing done");
-}
 
 const lua::ClassInfo* ClassOfValue(const ScriptValue& v) {
     if (auto* o = std::get_if<lua::ObjectRef>(&v.v)) return o->cls;
@@ -115,12 +109,15 @@ QB_LUA_BINDING(UtilScene) {
         .Static("Texture2DToSprite", [](float x, float y, float w, float h, std::shared_ptr<engine::image::Texture> tex) {
             return S::Texture2DToSprite(x, y, w, h, tex);
         })
-        .Static("GenerateBarcode", [](int, int, const std::string&) -> TexturePtr {
-            NotInThisBuild("GenerateBarcode", "BarcodeRenderer");
-            return nullptr;
+        .Static("GenerateBarcode", [](int witdh, int hight, const std::string& content) {
+            return platform::BarcodeRenderer::GenerateBarcode(witdh, hight, content);
         })
-        .Static("SaveToAlbum", [](const std::string&, const engine::image::Texture*) { NotInThisBuild("SaveToAlbum", "SimpleTools (album bridge)"); })
-        .Static("SaveToAlbum", [](const std::string&, const lua::Bytes&) { NotInThisBuild("SaveToAlbum", "SimpleTools (album bridge)"); })
+        .Static("SaveToAlbum", [](const std::string& fileName, const engine::image::Texture* texture) {
+            if (texture != nullptr) platform::SimpleTools::SaveToAlbum(fileName, texture->EncodeToPNG());
+        })
+        .Static("SaveToAlbum", [](const std::string& fileName, const lua::Bytes& data) {
+            platform::SimpleTools::SaveToAlbum(fileName, std::vector<std::uint8_t>(data.begin(), data.end()));
+        })
         // device and application
         .Static("GetSystemCopyBuffer", [] { return CurrentEngine().GetApplication().SystemCopyBuffer(); })
         .Static("SetSystemCopyBuffer", [](std::string s) { CurrentEngine().GetApplication().SetSystemCopyBuffer(std::move(s)); })
@@ -137,14 +134,23 @@ QB_LUA_BINDING(UtilScene) {
             return presentation::RMBUtil::Convert(std::string_view(std::to_string(value)));
         })
         // forwards to presentation, widget and link components
-        .Static("Set3DNumber", [](SceneObject*, ScriptValue) { NotInThisBuild("Set3DNumber", "GB3DNumber"); })
-        .Static("SetUIUIItem", [](SceneObject*, ScriptValue, ScriptValue) { NotInThisBuild("SetUIUIItem", "GBUiItem"); })
+        .Static("Set3DNumber", [](SceneObject* go, std::int64_t num) {
+            if (auto* n = go ? go->GetComponent<presentation::GB3DNumber>() : nullptr) n->SetNumber(std::to_string(num));
+        })
+        .Static("SetUIUIItem", [](SceneObject* go, const engine::Vector3& from, const engine::Vector3& to) {
+            if (auto* item = go ? go->GetComponent<presentation::GBUiItem>() : nullptr) item->Init(from, to, 0.8f, 0.5f);
+        })
         .Static("SetGoodsFlyTo", [](SceneObject* go, const engine::Vector3& form, const engine::Vector3& to, float delay) {
             if (auto* fly = go ? go->GetComponent<presentation::GoodFlyTo>() : nullptr) fly->GoodsFlyTo(form, to, delay);
         })
-        .Static("DoSmallShake", [] { NotInThisBuild("DoSmallShake", "the camera shake"); })
-        .Static("AddTargetDis", [](float) { NotInThisBuild("AddTargetDis", "the touch ray-cast component"); })
-        .Static("SetRenderImager", [](ScriptValue) { NotInThisBuild("SetRenderImager", "the scene image capture"); })
+        .Static("DoSmallShake", [] {
+            if (auto* shake = presentation::CameraShakeSingleton::instance()) shake->DoSmallShake();
+        })
+        .Static("AddTargetDis", [](const engine::Vector3& dis) { presentation::GameRayCast::AddTargetDis(dis); })
+        .Static("SetRenderImager", [](engine::image::Material* m) {
+            auto* scene = presentation::GBSceneImage::Instances();
+            if (scene != nullptr && m != nullptr) m->SetTexture(engine::image::Material::kMainTex, scene->sceneImage);
+        })
         // (ResetTime is bound beside ServerNet, in net/UtilLink_lua.cpp.)
         .Static("AddCustomString", [](SceneObject* go, std::optional<std::string> custom) {
             AppUI::CustomParas::AddCustomParas(go, custom);

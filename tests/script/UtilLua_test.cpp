@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +18,12 @@
 #include "lua/Bind.h"
 #include "lua/LuaHost.h"
 #include "lua/ScriptSource.h"
+#include "engine/image/RenderTexture.h"
+#include "platform/NativeBridge.h"
+#include "platform/NativeRecorder.h"
 #include "presentation/RMBUtil.h"
+#include "presentation/SlotVisuals.h"
+#include "presentation/TouchComponents.h"
 #include "script/UtilData.h"
 #include "shell/AppConst.h"
 #include "shell/Singletons.h"
@@ -112,6 +118,26 @@ TEST_F(UtilLuaTest, SceneLookupTypesDeviceAndForwards) {
         binder.Function("Test.Step", [&] { eng->Step(1.0 / 60); });
         binder.Function("Test.Chinese", [](int64_t v) { return presentation::RMBUtil::ConvertsChinaString(std::string_view(std::to_string(v))); });
         binder.Function("Test.Rmb", [](int64_t v) { return presentation::RMBUtil::Convert(std::string_view(std::to_string(v))); });
+        // The forwards' targets, made when a case asks and read back as text.
+        binder.Function("Test.Number3D", [&] { return &eng->CreateObject("Number3D").AddComponent<presentation::GB3DNumber>().GetSceneObject(); });
+        binder.Function("Test.ShownNumber", [&] { return eng->Find("Number3D")->GetComponent<presentation::GB3DNumber>()->Number(); });
+        binder.Function("Test.UiItem", [&] { return &eng->CreateObject("UiItem").AddComponent<presentation::GBUiItem>().GetSceneObject(); });
+        binder.Function("Test.UiItemState", [&] {
+            auto* i = eng->Find("UiItem")->GetComponent<presentation::GBUiItem>();
+            return std::to_string(i->mFrom.x) + "," + std::to_string(i->mTo.y) + "," + std::to_string(i->mInTime) + "," +
+                   std::to_string(i->mDelay);
+        });
+        binder.Function("Test.MakeShake", [&] { eng->CreateObject("Shake").AddComponent<presentation::CameraShakeSingleton>(); });
+        binder.Function("Test.ShakeTime", [] { return presentation::CameraShakeSingleton::instance()->smShakeTime; });
+        binder.Function("Test.LastTargetDis", [] {
+            const auto& all = presentation::GameRayCast::targetDis();
+            return all.empty() ? std::string() : std::to_string(all.back().x) + "," + std::to_string(all.back().z);
+        });
+        binder.Function("Test.MakeSceneImage", [&] {
+            auto& image = eng->CreateObject("SceneImage").AddComponent<presentation::GBSceneImage>();
+            image.sceneImage = std::make_shared<engine::image::RenderTexture>(8, 4);
+            eng->Step(1.0 / 60);  // Start publishes it
+        });
     });
     RunGroup("util_scene_cases");
     EXPECT_FALSE(presentation::RMBUtil::ConvertsChinaString(std::string_view("12")).empty());
@@ -119,8 +145,7 @@ TEST_F(UtilLuaTest, SceneLookupTypesDeviceAndForwards) {
     EXPECT_EQ(c.GetTransform().LocalPosition().z, 3) << "z kept";
     EXPECT_EQ(AppFramework::DaTingVariable::SceneName, "fish");
     EXPECT_EQ(eng->GetApplication().SystemCopyBuffer(), "复制的文字");
-    // A forward whose component is missing says so once, however often it is called.
-    EXPECT_EQ(Count(engine::LogType::Warning, "Util.Set3DNumber: GB3DNumber is not part of this build"), 1);
+    presentation::GameRayCast::targetDis().clear();
 }
 
 TEST_F(UtilLuaTest, ImageFilesTexturesAndSprites) {
@@ -129,11 +154,19 @@ TEST_F(UtilLuaTest, ImageFilesTexturesAndSprites) {
                                           60, 60, 60, 255, 120, 120, 120, 255, 180, 180, 180, 255}};
     const auto png = engine::image::EncodePng(image);
     const auto jpg = engine::image::EncodeJpeg(image, 90);
+    auto recorder = std::make_shared<platform::NativeRecorder>();
+    platform::NativeBridge::SetCurrent(recorder);
     host.Bind([&](lua::Binder& binder) {
         binder.Function("Test.Png", [&] { return png; });
         binder.Function("Test.Jpg", [&] { return jpg; });
     });
     RunGroup("util_image_cases");
+    platform::NativeBridge::SetCurrent(nullptr);
+    // The album saves: the file under the persistent folder, then the hand-over to the album.
+    EXPECT_EQ(recorder->CountOf("ziz.ezedev.adire.Tools.SaveToAlbum"), 2u);
+    std::ifstream album(root / "persistent" / "b.bin", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(album), {}), "bytes");
+    EXPECT_TRUE(std::filesystem::is_regular_file(root / "persistent" / "a.png"));
     const std::string data = AppFramework::Util::DataPath();
     EXPECT_TRUE(std::filesystem::is_regular_file(data + "img/a.png")) << data;
     EXPECT_FALSE(std::filesystem::exists(data + "img/c.jpeg"));

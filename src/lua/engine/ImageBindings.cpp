@@ -1,8 +1,10 @@
 // Script surface of the engine's image types: "Texture" (engine::image::Texture, shared between
-// Lua and C++) and "Sprite". Opened with the other engine types (OpenEngineBindings).
+// Lua and C++), "Sprite" and "Material" (its textures; Material(shaderName) makes one). Opened with
+// the other engine types (OpenEngineBindings).
 #include <memory>
 
 #include "engine/core/Math.h"
+#include "engine/image/Material.h"
 #include "engine/image/Sprite.h"
 #include "engine/image/Texture.h"
 #include "lua/Bind.h"
@@ -44,6 +46,16 @@ void OpenImageBindings(Binder& b) {
         })
         .Property("pivot", [](const Sprite& s) { return engine::Vector2(s.PivotPixels().x, s.PivotPixels().y); })
         .Property("pixelsPerUnit", &Sprite::PixelsPerUnit);
+
+    using engine::image::Material;
+    using engine::image::TexturePtr;
+    b.Class<Material>("Material")
+        .NewWith([](const std::string& shaderName) { return std::make_shared<Material>(engine::image::Shader::Register(shaderName)); })
+        .Property("name", [](const Material& m) { return m.name; }, [](Material& m, std::string n) { m.name = std::move(n); })
+        .Property("mainTexture", [](const Material& m) { return m.MainTexture(); },
+                  [](Material& m, TexturePtr t) { m.SetMainTexture(std::move(t)); })
+        .Method("GetTexture", [](const Material& m, const std::string& prop) { return m.GetTexture(prop); })
+        .Method("SetTexture", [](Material& m, const std::string& prop, TexturePtr t) { m.SetTexture(prop, std::move(t)); });
 }
 
 }  // namespace lua

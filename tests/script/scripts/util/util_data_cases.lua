@@ -32,6 +32,10 @@ function C.random_and_time()
   T.eq(U.GetTimeOfDate("1970-01-02 00:00:01"), 86401, "GetTimeOfDate text")
   T.eq(U.GetTimeOfDate(2024, 2, 29, 13, 45, 10), 1709214310, "GetTimeOfDate fields")
   T.raises(function() return U.GetTimeOfDate("2023-02-29") end, "Util.GetTimeOfDate", "no such day")
+  T.eq(U.GetTimeOfDate(os.date("*t", 1709214310)), 1709214310, "GetTimeOfDate of an os.date table")
+  T.eq(U.GetTimeOfDate({year = 1970, month = 1, day = 2}), U.GetTimeOfDate(1970, 1, 2), "table without the time")
+  T.raises(function() return U.GetTimeOfDate({year = 2024, day = 1}) end, "Util.GetTimeOfDate", "month")
+  T.raises(function() return U.GetTimeOfDate({year = 2024, month = 1.5, day = 1}) end, "Util.GetTimeOfDate", "whole number")
   T.eq(U.Uid("a_b_c"), "c", "Uid"); T.eq(U.Uid("abc"), "abc", "Uid without _")
 end
 

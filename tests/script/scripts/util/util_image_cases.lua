@@ -50,8 +50,12 @@ function C.textures_and_sprites()
   T.eq(part.rect.x, 1, "rect x"); T.eq(part.rect.width, 2, "rect width")
   T.eq(U.Texture2DToSprite(0, 0, 1, 1, nil), nil, "missing texture")
   T.raises(function() U.Texture2DToSprite(2, 0, 4, 1, tex) end, "Util.Texture2DToSprite")
-  T.eq(U.GenerateBarcode(100, 100, "text"), nil, "barcode renderer not in this build yet")
-  U.SaveToAlbum("a.png", tex); U.SaveToAlbum("a.png", "bytes")
+  local qr = U.GenerateBarcode(100, 60, "text")
+  T.eq(qr.width .. "x" .. qr.height, "100x60", "barcode texture of the asked size")
+  T.eq(qr:GetPixel(0, 0).r, 1, "quiet zone is white")
+  U.SaveToAlbum("a.png", tex); U.SaveToAlbum("b.bin", "bytes")
+  U.SaveToAlbum("c.png", nil)  -- no texture: nothing
+  T.raises(function() U.SaveToAlbum("../escape.png", "x") end, "Util.SaveToAlbum")
 end
 
 return C
