@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
 #include "engine/log/LogStream.h"
+#include "ui/ContentFields.h"
 #include "engine/ui/Layout.h"
 
 namespace AppUI {
@@ -270,20 +271,50 @@ void RegisterListViews(engine::content::ComponentRegistry& reg) {
             .Field("_content", &UIFixedList::_content)
             .Field("_template", &UIFixedList::_template);
     }
-    if (reg.Find("SimpleObjectList") == nullptr) reg.Register<SimpleObjectList>("SimpleObjectList");
+    if (reg.Find("SimpleObjectList") == nullptr) {
+        using D = DSimpleObjectListData;
+        using engine::content::TemplatePtr;
+        using engine::content::TextAssetPtr;
+        auto asset = [](auto p) { return [](D& d, decltype(p) a) { if (a) d.asset = std::move(a); }; };
+        auto b = reg.Register<SimpleObjectList>("SimpleObjectList");
+        RecordListField<SimpleObjectList, D>(
+            b, "ObjList", &SimpleObjectList::ObjList,
+            {M_("key", &D::key),
+             MemberAs<D, engine::Handle<engine::SceneObject>>(
+                 "obj", [](D& d, engine::Handle<engine::SceneObject> o) { d.obj = engine::Handle<engine::Object>(o.Get()); }),
+             MemberAs<D, engine::image::SpritePtr>("sprite", asset(engine::image::SpritePtr{})),
+             MemberAs<D, engine::audio::AudioClipPtr>("audioClip", asset(engine::audio::AudioClipPtr{})),
+             MemberAs<D, TemplatePtr>("template", asset(TemplatePtr{})),
+             MemberAs<D, engine::image::TexturePtr>("texture", asset(engine::image::TexturePtr{})),
+             MemberAs<D, TextAssetPtr>("text", asset(TextAssetPtr{}))});
+    }
 }
 
 // ---- SimpleObjectList ---------------------------------------------------------------------
 
-engine::Object* SimpleObjectList::GetObject(const std::string& key) const {
+const DSimpleObjectListData* SimpleObjectList::Find(const std::string& key) const {
     for (const auto& d : ObjList)
-        if (d.key == key) return d.obj.Get();
+        if (d.key == key) return &d;
     return nullptr;
 }
 
-engine::Object* SimpleObjectList::GetObjectofIndex(int index) const {
+const DSimpleObjectListData* SimpleObjectList::At(int index) const {
     if (index < 0 || index >= GetObjListCount()) return nullptr;
-    return ObjList[static_cast<std::size_t>(index)].obj.Get();
+    return &ObjList[static_cast<std::size_t>(index)];
+}
+
+engine::Object* SimpleObjectList::GetObject(const std::string& key) const {
+    const DSimpleObjectListData* d = Find(key);
+    return d ? d->obj.Get() : nullptr;
+}
+
+engine::Object* SimpleObjectList::GetObjectofIndex(int index) const {
+    const DSimpleObjectListData* d = At(index);
+    return d ? d->obj.Get() : nullptr;
+}
+
+void SimpleObjectList::OnCloned(const engine::CloneMap& map) {
+    for (auto& d : ObjList) d.obj = map.Remap(d.obj);
 }
 
 std::string SimpleObjectList::GetKeyofIndex(int index) const {

@@ -15,8 +15,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "engine/content/ApplyContext.h"
 #include "engine/core/Component.h"
 #include "engine/core/FrameTask.h"
 #include "engine/core/Math.h"
@@ -100,22 +102,37 @@ private:
     engine::FrameTask RebuildNextFrame();
 };
 
+// An asset a record may hold in place of a scene object: a sprite, a sound clip, an object
+// template, a texture or a text.
+using SimpleAsset = std::variant<std::monostate, engine::image::SpritePtr, engine::audio::AudioClipPtr,
+                                 engine::content::TemplatePtr, engine::image::TexturePtr, engine::content::TextAssetPtr>;
+
 struct DSimpleObjectListData {
     std::string key;
-    engine::Handle<engine::Object> obj;
+    engine::Handle<engine::Object> obj;  // a scene object or component
+    SimpleAsset asset;                   // or an asset (when obj is empty)
 };
 
 class SimpleObjectList : public engine::Behaviour {
 public:
+    // The record of the first exact key / at the 0-based index, or null.
+    const DSimpleObjectListData* Find(const std::string& key) const;
+    const DSimpleObjectListData* At(int index) const;
+    // The scene object or component of those records (null for an asset or nothing).
     engine::Object* GetObject(const std::string& key) const;
     engine::Object* GetObjectofIndex(int index) const;
     std::string GetKeyofIndex(int index) const;  // empty when out of range
     int GetObjListCount() const { return static_cast<int>(ObjList.size()); }
     std::vector<DSimpleObjectListData> ObjList;
+
+protected:
+    std::unique_ptr<engine::Component> Clone() const override { return CloneAs(*this); }
+    void OnCloned(const engine::CloneMap& map) override;
 };
 
 // Content registration: LoopScrollView (cellSize, cellPadding, templateGo), UIFixedList
-// (_content, _template) and SimpleObjectList (ObjList of {key, obj}).
+// (_content, _template) and SimpleObjectList (ObjList of records {key, and one of obj (an
+// object of the file), sprite, audioClip, template, texture, text}).
 void RegisterListViews(engine::content::ComponentRegistry& registry);
 
 }  // namespace AppUI

@@ -2,6 +2,11 @@
 // replaced: LoopScrollView.updateCellCB(row, index) and GameLogic.UIDynamic.UpdateItem /
 // CollectItem (cell, index) with 0-based data indices (-1 for a cell put away), and
 // UIFixedList.Init(count, callback) calling callback(index, row) with a 1-based index.
+#include <type_traits>
+#include <variant>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/content/SceneLoader.h"
 #include "lua/Bind.h"
 #include "lua/engine/EngineHandles.h"
 #include "ui/ListViews.h"
@@ -28,6 +33,18 @@ void WriteCell(Fn& fn, lua::LuaFunction f) {
     if (auto* c = fn.template target<CellCall>()) c->f.Release();
     if (f) fn = CellCall{std::move(f)};
     else fn = nullptr;
+}
+
+// A record's object, or its asset (a sprite, clip, template, texture or text).
+lua::ScriptValue RecordObject(const AppUI::DSimpleObjectListData* d) {
+    if (d == nullptr) return {};
+    if (engine::Object* o = d->obj.Get()) return lua::ScriptValue(o);
+    return std::visit(
+        [](const auto& a) -> lua::ScriptValue {
+            if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::monostate>) return {};
+            else return lua::ScriptValue::Shared(a);
+        },
+        d->asset);
 }
 
 engine::Handle<engine::SceneObject> HandleOf(engine::SceneObject* o) {
@@ -71,8 +88,8 @@ QB_LUA_BINDING(ListViews) {
 
     binder.Class<SimpleObjectList>("SimpleObjectList")
         .Base<engine::Behaviour>()
-        .Method("GetObject", &SimpleObjectList::GetObject)
-        .Method("GetObjectofIndex", &SimpleObjectList::GetObjectofIndex)
+        .Method("GetObject", [](const SimpleObjectList& l, const std::string& key) { return RecordObject(l.Find(key)); })
+        .Method("GetObjectofIndex", [](const SimpleObjectList& l, int i) { return RecordObject(l.At(i)); })
         .Method("GetKeyofIndex", [](const SimpleObjectList& l, int i) -> std::optional<std::string> {
             if (i < 0 || i >= l.GetObjListCount()) return std::nullopt;
             return l.GetKeyofIndex(i);

@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
 #include "engine/log/LogStream.h"
+#include "ui/ContentFields.h"
 
 namespace GameLogic {
 
@@ -229,8 +230,11 @@ void UIDynamic::JumpToIndex(int index) {
 void RegisterUIDynamic(engine::content::ComponentRegistry& reg) {
     if (reg.Find("GameLogic.UIDynamic") != nullptr) return;
     reg.Register<UIDynamicItem>("GameLogic.UIDynamicItem").Field("Index", &UIDynamicItem::Index);
-    reg.Register<UIDynamic>("GameLogic.UIDynamic")
-        .Field("maxPerLine", &UIDynamic::maxPerLine)
+    auto b = reg.Register<UIDynamic>("GameLogic.UIDynamic");
+    AppUI::EnumField<UIDynamic, UIDynamic::Arrangement>(
+        b, "arrangement", &UIDynamic::arrangement,
+        {{"Horizontal", UIDynamic::Arrangement::Horizontal}, {"Vertical", UIDynamic::Arrangement::Vertical}});
+    b.Field("maxPerLine", &UIDynamic::maxPerLine)
         .Field("XiuZhengNum", &UIDynamic::XiuZhengNum)
         .Field("cellWidth", &UIDynamic::cellWidth)
         .Field("cellHeight", &UIDynamic::cellHeight)

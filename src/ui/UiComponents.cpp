@@ -1,5 +1,5 @@
-// The UI components' content registration. Sections: [1] record helpers  [2] text effects
-// [3] animation components  [4] widgets.
+// The UI components' content registration. Sections: [1] text effects  [2] animation components
+// [3] widgets (record, enum and colour fields: ui/ContentFields.h).
 #include "ui/UiComponents.h"
 
 #include <functional>
@@ -7,7 +7,9 @@
 
 #include "ui/AnimationComponents.h"
 #include "ui/Buttons.h"
+#include "ui/ContentFields.h"
 #include "ui/DragDrop.h"
+#include "ui/EnhancelScrollView.h"
 #include "ui/ListViews.h"
 #include "ui/UIDynamic.h"
 #include "ui/Relays.h"
@@ -21,74 +23,7 @@ using namespace engine::content;
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// [1] record helpers
-// ---------------------------------------------------------------------------------------------
-
-// One member of a record kind: its schema and how it lands in the C++ record.
-template <class R>
-struct Member {
-    std::string name;
-    FieldSchemaPtr schema;
-    std::function<void(R&, const Value&, ApplyContext&)> apply;
-};
-
-template <class R, class M>
-Member<R> M_(std::string name, M R::*member) {
-    return {std::move(name), ValueTraits<M>::Schema(),
-            [member](R& r, const Value& v, ApplyContext& ctx) { r.*member = ValueTraits<M>::From(v, ctx); }};
-}
-
-template <class R>
-FieldSchemaPtr RecordSchema(const std::vector<Member<R>>& members) {
-    std::vector<StructMemberSchema> s;
-    for (const Member<R>& m : members) s.push_back({m.name, m.schema});
-    return FieldSchema::StructOf(std::move(s));
-}
-
-// A list of records; members a file leaves out keep the record's defaults.
-template <class R>
-std::vector<R> RecordList(const std::vector<Member<R>>& members, const Value& v, ApplyContext& ctx) {
-    std::vector<R> out;
-    const Value::List* l = v.Get<Value::List>();
-    if (!l) return out;
-    for (const Value& item : *l) {
-        R r{};
-        if (const StructValue* sv = item.Get<StructValue>())
-            for (const Member<R>& m : members)
-                if (const Value* mv = sv->Find(m.name)) m.apply(r, *mv, ctx);
-        out.push_back(std::move(r));
-    }
-    return out;
-}
-
-template <class T, class R>
-void RecordListField(TypeBuilder<T>& b, std::string name, std::vector<R> T::*field, std::vector<Member<R>> members) {
-    auto schema = FieldSchema::ListOf(RecordSchema(members));
-    b.Custom(std::move(name), schema, [field, members](T& t, const Value& v, ApplyContext& ctx) {
-        t.*field = RecordList(members, v, ctx);
-    });
-}
-
-template <class T, class E>
-void EnumField(TypeBuilder<T>& b, std::string name, E T::*field, std::vector<std::pair<std::string, E>> table) {
-    std::vector<std::string> names;
-    for (const auto& [n, e] : table) names.push_back(n);
-    b.Custom(std::move(name), FieldSchema::EnumOf(std::move(names)), [field, table](T& t, const Value& v, ApplyContext&) {
-        if (const std::string* s = v.Get<std::string>())
-            for (const auto& [n, e] : table)
-                if (*s == n) t.*field = e;
-    });
-}
-
-template <class T>
-void Color32Field(TypeBuilder<T>& b, std::string name, engine::Color32 T::*field) {
-    b.Custom(std::move(name), FieldSchema::Of(FieldKind::Color), [field](T& t, const Value& v, ApplyContext& ctx) {
-        t.*field = engine::ui::ToColor32(ValueTraits<engine::Color>::From(v, ctx));
-    });
-}
-
-// ---------------------------------------------------------------------------------------------
-// [2] text effects
+// [1] text effects
 // ---------------------------------------------------------------------------------------------
 void RegisterTextEffects(ComponentRegistry& reg) {
     {
@@ -114,7 +49,7 @@ void RegisterTextEffects(ComponentRegistry& reg) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// [3] animation components
+// [2] animation components
 // ---------------------------------------------------------------------------------------------
 void RegisterAnimationComponents(ComponentRegistry& reg) {
     reg.Register<ScaleAnimation>("ScaleAnimation")
@@ -173,7 +108,7 @@ void RegisterAnimationComponents(ComponentRegistry& reg) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// [4] widgets
+// [3] widgets
 // ---------------------------------------------------------------------------------------------
 
 // A derived control takes its base's fields when the base is registered (the engine's types).
@@ -266,6 +201,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     RegisterWidgets(registry);
     RegisterListViews(registry);
     GameLogic::RegisterUIDynamic(registry);
+    RegisterCarousel(registry);
 }
 
 }  // namespace AppUI

@@ -304,7 +304,7 @@ TEST_F(ListWorld, SimpleObjectListLooksUpByKeyAndIndex) {
     auto& objects = host->AddComponent<AppUI::SimpleObjectList>();
     engine::SceneObject& a = engine.CreateObject("a");
     engine::SceneObject& b = engine.CreateObject("b");
-    objects.ObjList = {{"coin", a.GetHandle()}, {"coin", b.GetHandle()}, {"Gem", b.GetHandle()}};
+    objects.ObjList = {{"coin", a.GetHandle(), {}}, {"coin", b.GetHandle(), {}}, {"Gem", b.GetHandle(), {}}};
     EXPECT_EQ(objects.GetObject("coin"), &a);  // the first of two
     EXPECT_EQ(objects.GetObject("gem"), nullptr);  // case matters
     EXPECT_EQ(objects.GetObjectofIndex(2), &b);
@@ -330,4 +330,28 @@ TEST_F(ListWorld, ContentSetsTheListFields) {
     view->Init(20);
     EXPECT_EQ(view->maxCount, 6 + 2);  // ceil(500 / 85) + 2
     CheckRows();
+}
+
+TEST_F(ListWorld, ContentFillsSimpleObjectListWithObjectsAndAssetsAndCopiesKeepTheirOwn) {
+    auto* host = Build(R"({"format": "quorbel-template", "version": 1, "root": {"name": "Objects",
+      "components": [{"type": "SimpleObjectList", "fields": {"ObjList": [
+        {"key": "coin", "obj": {"ref": "a"}}, {"key": "icon", "sprite": "sprites/4x2"}, {"key": "empty"}]}}],
+      "children": [{"name": "A", "id": "a"}]}})");
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(warnings.empty()) << warnings.front();
+    auto& objects = Get<AppUI::SimpleObjectList>(host);
+    ASSERT_EQ(objects.GetObjListCount(), 3);
+    EXPECT_EQ(objects.GetObject("coin"), host->GetTransform().Find("A") ? &host->GetTransform().Find("A")->GetSceneObject() : nullptr);
+    EXPECT_EQ(objects.GetKeyofIndex(1), "icon");
+    const auto* sprite = std::get_if<engine::image::SpritePtr>(&objects.At(1)->asset);
+    ASSERT_TRUE(sprite && *sprite);
+    EXPECT_EQ((*sprite)->name, "sprites/4x2");
+    EXPECT_EQ(objects.GetObjectofIndex(1), nullptr);  // an asset, not a scene object
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(objects.Find("empty")->asset));
+    EXPECT_EQ(objects.Find("empty")->obj.Get(), nullptr);
+
+    engine::SceneObject& copy = engine.Instantiate(*host);
+    auto& copied = Get<AppUI::SimpleObjectList>(&copy);
+    EXPECT_EQ(copied.GetObject("coin"), &copy.GetTransform().Find("A")->GetSceneObject());
+    EXPECT_EQ(std::get<engine::image::SpritePtr>(copied.At(1)->asset), *sprite);
 }

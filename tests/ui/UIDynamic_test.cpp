@@ -243,3 +243,28 @@ TEST_F(GridWorld, DragsFlingsAndRandomScrollsNeverLeaveAGap) {
         Frames();
     }
 }
+
+TEST_F(GridWorld, ContentSetsTheArrangementAndTheLayout) {
+    std::string s = kGrid;
+    s.replace(s.find("HORIZONTAL"), 10, "false");
+    s.replace(s.find("VERTICAL"), 8, "true");
+    s.replace(s.find(R"({"type": "engine.ui.Image"},)"), 28,
+              R"({"type": "engine.ui.Image"}, {"type": "GameLogic.UIDynamic", "fields": {"arrangement": "Vertical",
+                 "maxPerLine": 3, "cellWidth": 100, "cellHeight": 100, "viewCount": 6,
+                 "scrollRect": {"ref": "grid", "component": "engine.ui.ScrollRect"},
+                 "content": {"ref": "content", "component": "engine.RectTransform"}, "goItemTemplate": {"ref": "cell"}}},)");
+    s.replace(s.find(R"("name": "Grid",)"), 15, R"("name": "Grid", "id": "grid",)");
+    s.replace(s.find(R"("name": "Cell",)"), 15, R"("name": "Cell", "id": "cell",)");
+    grid = Build(s);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(warnings.empty()) << warnings.front();
+    dyn = grid->GetComponent<UIDynamic>();
+    ASSERT_NE(dyn, nullptr);
+    EXPECT_EQ(dyn->arrangement, UIDynamic::Arrangement::Vertical);
+    dyn->Init(100);  // 34 lines of 3, scrolled vertically
+    EXPECT_FLOAT_EQ(Content().SizeDelta().y, 3400);
+    EXPECT_EQ(dyn->listItem[4].Get()->GetTransform().LocalPosition(), (engine::Vector3{100, -100, 0}));
+    Content().SetAnchoredPosition({0, 100});
+    Frames();
+    EXPECT_EQ(dyn->curScrollPerLineIndex, 1) << "its own scroll handler was added at creation";
+}
