@@ -7,6 +7,8 @@
 #include "lua/engine/EngineHandles.h"
 #include "presentation/CardAnimations.h"
 #include "presentation/RMBUtil.h"
+#include "presentation/RenderComponents.h"
+#include "presentation/SlotVisuals.h"
 #include "presentation/TouchComponents.h"
 
 using namespace presentation;
@@ -81,6 +83,49 @@ QB_LUA_BINDING(Presentation) {
         .Base<engine::Behaviour>()
         .StaticProperty("instance", [] { return CameraShakeSingleton::instance(); })
         .Method("DoSmallShake", &CameraShakeSingleton::DoSmallShake);
+
+    binder.Class<GBPai>("GBPai")
+        .Base<engine::Behaviour>()
+        .Method("SetTexture", &GBPai::SetTexture)
+        .Method("DoFlash", &GBPai::DoFlash)
+        .Method("HideFlash", &GBPai::HideFlash)
+        .Property("paiRenderer", [](const GBPai& p) { return static_cast<engine::Component*>(p.paiRenderer.Get()); },
+                  [](GBPai& p, engine::Component* c) { p.paiRenderer = engine::Handle<engine::Renderer>(dynamic_cast<engine::Renderer*>(c)); })
+        .Field("paiShader", &GBPai::paiShader)
+        .Property("effectObject", [](const GBPai& p) { return p.effectObject.Get(); },
+                  [](GBPai& p, engine::SceneObject* o) { p.effectObject = engine::Handle<engine::SceneObject>(o); })
+        .Field("flashAnim", &GBPai::flashAnim);
+
+    // Render and layout components.
+    binder.Class<UIEffect>("UIEffect")
+        .Base<engine::Behaviour>()
+        .Method("SetOffset", &UIEffect::SetOffset)
+        .Field("offset", &UIEffect::offset);
+    binder.Class<VisibleOrInvisible>("VisibleOrInvisible")
+        .Base<engine::Behaviour>()
+        .Method("IsVisible", [](VisibleOrInvisible&, engine::Component& camera, const std::vector<Vector3>& points) {
+            auto* cam = dynamic_cast<engine::Camera*>(&camera);
+            if (cam == nullptr) throw lua::Error("VisibleOrInvisible.IsVisible: the first argument is not a camera");
+            return VisibleOrInvisible::IsVisible(*cam, points);
+        });
+    binder.Class<MSelection>("MSelection").Base<engine::Behaviour>().ReadOnly("isSelected", &MSelection::isSelected);
+    binder.Class<MmSetQueue>("MmSetQueue")
+        .Base<engine::Behaviour>()
+        .Field("queueIndex", &MmSetQueue::queueIndex)
+        .Field("debugTest", &MmSetQueue::debugTest);
+    binder.Class<MmTextureList>("MmTextureList")
+        .Base<engine::Behaviour>()
+        .Field("speed", &MmTextureList::speed)
+        .Field("time", &MmTextureList::time)
+        .Field("realTime", &MmTextureList::realTime);
+    binder.Class<RowAnchorLayout>("RowAnchorLayout")
+        .Base<engine::Behaviour>()
+        .Field("Leftdis", &RowAnchorLayout::Leftdis)
+        .Field("Rightdis", &RowAnchorLayout::Rightdis)
+        .Field("Screenlength", &RowAnchorLayout::Screenlength);
+    binder.Class<ZXEnvirmentSystemInit>("ZXEnvirmentSystemInit")
+        .Base<engine::Behaviour>()
+        .StaticProperty("SceneImage", [] { return std::static_pointer_cast<engine::image::Texture>(ZXEnvirmentSystemInit::SceneImage); });
 
     binder.Class<RMBUtil>("RMBUtil")
         .Static("Convert", lua::Select<std::string(double)>(&RMBUtil::Convert))

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "presentation/SlotVisuals.h"
 #include "script/UtilData.h"
 #include "shell/AppConst.h"
 
@@ -120,8 +121,23 @@ ConfigResult ApplyText(const std::string& jsonText, const std::string& sourceNam
             if (!desVector) return {false, sourceName + ": \"Util.Keys\" expects 16 hex digits (8 bytes)"};
         }
     }
+    // "GameConstInfo" holds the game server's address the scene constants start from.
+    std::optional<std::string> severIp;
+    if (top.contains("GameConstInfo")) {
+        const auto& doc = top["GameConstInfo"];
+        if (!doc.is_object()) return {false, sourceName + ": \"GameConstInfo\" must be an object"};
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            const std::string& key = it.key();
+            if (!key.empty() && key[0] == '_') continue;
+            if (key != "SeverIP") return {false, sourceName + ": unknown setting \"GameConstInfo." + key + "\""};
+            if (!it.value().is_string() || it.value().get<std::string>().empty())
+                return {false, sourceName + ": \"GameConstInfo.SeverIP\" expects a non-empty text"};
+            severIp = it.value().get<std::string>();
+        }
+    }
     for (const auto& [t, v] : todo) Apply(*t, *v);
     if (desVector) UtilData::SetDesVector(desVector);
+    if (severIp) presentation::GameConstInfo::SetDefaultSeverIP(*severIp);
     return {};
 }
 

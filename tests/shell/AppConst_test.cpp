@@ -1,6 +1,7 @@
 // AppConst defaults, computed values and the deployment configuration file.
 #include <gtest/gtest.h>
 
+#include "presentation/SlotVisuals.h"
 #include "shell/DeploymentConfig.h"
 #include "support/ShellFixture.h"
 
@@ -96,12 +97,40 @@ TEST_F(AppConstTest, BadConfigurationAppliesNothingAndNamesTheProblem) {
     EXPECT_FALSE(DeploymentConfig::ApplyText(R"({"frames":3,"UpdateMode":"off"})", "top.json").ok);
 }
 
+TEST_F(AppConstTest, GameServerAddressOfTheSceneConstantsComesFromTheFile) {
+    using presentation::GameConstInfo;
+    const std::string before = GameConstInfo::DefaultSeverIP();
+    // A fault anywhere leaves the address alone, and the message never quotes it.
+    struct Case { const char* text; const char* problem; };
+    const Case bad[] = {
+        {R"({"GameConstInfo":{"SeverIP":""}})", "GameConstInfo.SeverIP"},
+        {R"({"GameConstInfo":{"SeverIP":7}})", "GameConstInfo.SeverIP"},
+        {R"({"GameConstInfo":{"SeverPort":7}})", "GameConstInfo.SeverPort"},
+        {R"({"GameConstInfo":"10.0.0.9"})", "GameConstInfo"},
+        {R"({"GameConstInfo":{"SeverIP":"10.0.0.9"},"UpdateMode":"off"})", "UpdateMode"},
+    };
+    for (const Case& c : bad) {
+        const auto r = DeploymentConfig::ApplyText(c.text, "deploy.json");
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_NE(r.error.find(c.problem), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find("10.0.0.9"), std::string::npos) << r.error;
+        EXPECT_EQ(GameConstInfo::DefaultSeverIP(), before) << c.text;
+    }
+    const auto r = DeploymentConfig::ApplyText(R"({"GameConstInfo":{"_comment":"x","SeverIP":"10.0.0.9"}})", "deploy.json");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(GameConstInfo::DefaultSeverIP(), "10.0.0.9");
+    EXPECT_EQ(GameConstInfo().SeverIP, "10.0.0.9");  // a new component starts from it
+    GameConstInfo::SetDefaultSeverIP(before);
+}
+
 TEST_F(AppConstTest, ShippedDevelopmentConfigurationLoads) {
     const char* src = std::getenv("QB_SOURCE_DIR");
     if (!src) GTEST_SKIP() << "QB_SOURCE_DIR not set";
     const auto r = DeploymentConfig::ApplyFile(std::string(src) + "/config/dev.json");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_NE(AppConst::hotfileUrl.find("127.0.0.1"), std::string::npos);
+    EXPECT_EQ(presentation::GameConstInfo::DefaultSeverIP(), "127.0.0.1");
+    presentation::GameConstInfo::SetDefaultSeverIP("192.168.1.100");
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ public:
     // The shader a fresh material gets when the renderer has none (content sets it by name).
     std::string shader = "Default";
     image::MaterialPtr sharedMaterial;
+    // Draw order among renderers of one sorting layer (greater draws later, above).
+    int sortingOrder = 0;
 
     // The object's own material instance (created on first use).
     image::Material& material();
@@ -24,7 +26,8 @@ public:
 
     Renderer() = default;
     // A copy shares the material it was made with and makes its own instance when asked.
-    Renderer(const Renderer& o) : Behaviour(o), shader(o.shader), sharedMaterial(o.sharedMaterial) {}
+    Renderer(const Renderer& o)
+        : Behaviour(o), shader(o.shader), sharedMaterial(o.sharedMaterial), sortingOrder(o.sortingOrder) {}
 
 protected:
     std::unique_ptr<Component> Clone() const override { return CloneAs(*this); }

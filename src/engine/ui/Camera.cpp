@@ -21,6 +21,10 @@ float Camera::Aspect() const {
 }
 
 Matrix4x4 Camera::ProjectionMatrix() const {
+    return hasProjectionOverride_ ? projectionOverride_ : ComputedProjection();
+}
+
+Matrix4x4 Camera::ComputedProjection() const {
     Matrix4x4 m;
     const float n = nearClipPlane, f = farClipPlane, a = Aspect();
     if (orthographic) {
@@ -41,11 +45,13 @@ Matrix4x4 Camera::ProjectionMatrix() const {
     return m;
 }
 
-Matrix4x4 Camera::WorldToCameraMatrix() const { return GetTransform().WorldToLocalMatrix(); }
+Matrix4x4 Camera::WorldToCameraMatrix() const {
+    return hasViewOverride_ ? viewOverride_ : GetTransform().WorldToLocalMatrix();
+}
 
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
-    const Vector3 v = WorldToCameraMatrix().MultiplyPoint3x4(world);
-    const Vector3 ndc = ProjectionMatrix().MultiplyPoint(v);
+    const Vector3 v = GetTransform().WorldToLocalMatrix().MultiplyPoint3x4(world);
+    const Vector3 ndc = ComputedProjection().MultiplyPoint(v);
     const Rect r = PixelRect();
     return {r.x + (ndc.x + 1.f) * 0.5f * r.width, r.y + (ndc.y + 1.f) * 0.5f * r.height, v.z};
 }

@@ -33,8 +33,17 @@ public:
     Rect PixelRect() const;
     float Aspect() const;
     void ResetAspect() { aspectOverride = 0.f; }
+    // The matrices a renderer would draw with: computed from the settings and the transform,
+    // unless set explicitly (render components copy another camera's matrices onto theirs).
+    // The screen and viewport conversions below always use the settings and the transform.
     Matrix4x4 ProjectionMatrix() const;
     Matrix4x4 WorldToCameraMatrix() const;
+    void SetProjectionMatrix(const Matrix4x4& m) { projectionOverride_ = m; hasProjectionOverride_ = true; }
+    void SetWorldToCameraMatrix(const Matrix4x4& m) { viewOverride_ = m; hasViewOverride_ = true; }
+    void ResetProjectionMatrix() { hasProjectionOverride_ = false; }
+    void ResetWorldToCameraMatrix() { hasViewOverride_ = false; }
+    // Projection x world-to-camera: world points to clip space (visible: -w < x, y, z < w).
+    Matrix4x4 CullingMatrix() const { return ProjectionMatrix() * WorldToCameraMatrix(); }
     // Screen pixels <-> world. z of the screen point is the distance from the camera.
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
     Vector3 WorldToScreenPoint(Vector3 world) const;
@@ -54,6 +63,11 @@ public:
 
 protected:
     std::unique_ptr<Component> Clone() const override { return CloneAs(*this); }
+
+private:
+    Matrix4x4 ComputedProjection() const;
+    Matrix4x4 projectionOverride_, viewOverride_;
+    bool hasProjectionOverride_ = false, hasViewOverride_ = false;
 };
 
 }  // namespace engine

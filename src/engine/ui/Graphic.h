@@ -66,7 +66,12 @@ public:
     const Color& color() const { return color_; }
     void SetColor(const Color& c);
     bool raycastTarget = true;
+    // The graphic's own material; null draws with defaultGraphicMaterial().
     std::shared_ptr<image::Material> material;
+    static const std::shared_ptr<image::Material>& defaultGraphicMaterial();
+    // The material the graphic actually draws with: its own (or the default), replaced by the
+    // shared stencil material of the masks above it, or of its own mask (engine/ui/Mask.h).
+    std::shared_ptr<image::Material> materialForRendering() const;
 
     RectTransform* rectTransform() const { return GetSceneObject().GetRectTransform(); }
     // The nearest canvas on this object or an ancestor.
@@ -95,6 +100,9 @@ protected:
 
 private:
     bool dirty_ = true;
+    // Keeps the stencil material last handed out alive while the graphic uses it (the shared
+    // table holds stencil materials weakly).
+    mutable std::shared_ptr<image::Material> stencilMaterial_;
     Rect builtRect_{};  // the rectangle the mesh was built for: a resize rebuilds it
     VertexHelper mesh_;
 };
