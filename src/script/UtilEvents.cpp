@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/log/LogStream.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "net/Utf16.h"
 
@@ -83,6 +84,11 @@ void AddInputField_ValueChanged(engine::Object* go, LuaFunction luafunc) {
 
 void AddInputField_EndEdit(engine::Object* go, LuaFunction luafunc) {
     AddGoValue(go, std::move(luafunc), "AddInputField_EndEdit", "input field", &engine::ui::InputField::onEndEdit);
+}
+
+std::shared_ptr<engine::image::Material> GetMaskStateSetMaterialValue(engine::Object* img) {
+    auto* g = ControlOf<engine::ui::Graphic>(img, "GetMaskStateSetMaterialValue", "UI graphic");
+    return g ? g->materialForRendering() : nullptr;
 }
 
 void SetBehaviourenabled(engine::Behaviour& mono, bool boo) { mono.SetEnabled(boo); }

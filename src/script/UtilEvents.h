@@ -10,10 +10,14 @@
 // the control's event (binding twice calls twice) except in AddClick, which replaces them.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "lua/LuaFunction.h"
 
+namespace engine::image {
+class Material;
+}
 namespace engine {
 class Object;
 class Behaviour;
@@ -36,6 +40,11 @@ void AddSlider(engine::Object* go, LuaFunction luafunc);                   // lu
 void AddSliderEnd(engine::Object* go, LuaFunction luafunc);                // the same event as AddSlider
 void AddInputField_ValueChanged(engine::Object* go, LuaFunction luafunc);  // luafunc(go, text)
 void AddInputField_EndEdit(engine::Object* go, LuaFunction luafunc);       // luafunc(go, text)
+
+// The material the UI graphic `img` (or the graphic on that object) actually draws with once the
+// masks above it have modified its own: its stencil material under a mask, else its own or the
+// default UI material. Missing img: nil; an object without a graphic: a warning and nil.
+std::shared_ptr<engine::image::Material> GetMaskStateSetMaterialValue(engine::Object* img);
 
 void SetBehaviourenabled(engine::Behaviour& mono, bool boo);
 engine::SceneObject* ComponentFromToSceneObject(engine::Component* component);

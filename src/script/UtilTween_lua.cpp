@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/anim/AnimationCurve.h"
+#include "engine/image/Material.h"
 #include "engine/core/Engine.h"
 #include "engine/tween/TweenEngine.h"
 #include "lua/Bind.h"
@@ -163,6 +164,7 @@ QB_LUA_BINDING(UtilTween) {
         .Static("AddInputField_ValueChanged", &E::AddInputField_ValueChanged)
         .Static("AddInputField_EndEdit", &E::AddInputField_EndEdit)
         // small operations
+        .Static("GetMaskStateSetMaterialValue", &E::GetMaskStateSetMaterialValue)
         .Static("SetBehaviourenabled", &E::SetBehaviourenabled)
         .Static("ComponentFromToSceneObject", &E::ComponentFromToSceneObject)
         .Static("OpenUrl", &E::OpenUrl)

@@ -11,7 +11,12 @@
 #include "lua/Bind.h"
 #include "lua/LuaHost.h"
 #include "lua/engine/EngineHandles.h"
+#include "engine/image/Renderer.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Canvas.h"
 #include "presentation/CardAnimations.h"
+#include "presentation/RenderComponents.h"
+#include "presentation/SlotVisuals.h"
 #include "presentation/TouchComponents.h"
 #include "support/presentation_test_util.h"
 
@@ -78,6 +83,66 @@ TEST(PresentationLua, MembersReachableUnderTheirNames) {
     ASSERT_TRUE(host.Run("return fired", "=fired", &fired));
     EXPECT_EQ(fired.at(0).AsNumber(), 1);
     EXPECT_EQ(deal._startRotation, (Vector3{0, 0, 30}));
+}
+
+TEST(PresentationLua, RenderComponentsAndTheSlotTileFromScripts) {
+    Engine eng(Options());
+    lua::LuaHost host;
+    std::string log;
+    host.SetLogHook([&](lua::LogLevel, std::string_view m) { log += std::string(m) + "\n"; });
+    host.OpenBindings();
+    SceneObject& camObj = eng.CreateObject("cam");
+    auto& cam = camObj.AddComponent<Camera>();
+    SceneObject& canvasObj = eng.CreateObject("canvas", TransformKind::Rect);
+    canvasObj.AddComponent<ui::Canvas>().sortingOrder = 4;
+    SceneObject& fx = eng.CreateObject("fx", TransformKind::Plain, &canvasObj);
+    auto& part = fx.AddComponent<Renderer>();
+    auto& effect = fx.AddComponent<UIEffect>();
+    auto& vis = fx.AddComponent<VisibleOrInvisible>();
+    SceneObject& tile = eng.CreateObject("tile");
+    auto& tileRenderer = tile.AddComponent<Renderer>();
+    auto& pai = tile.AddComponent<GBPai>();
+    SceneObject& flash = eng.CreateObject("flash");
+    SceneObject& env = eng.CreateObject("env");
+    env.AddComponent<ZXEnvirmentSystemInit>();
+    host.Bind([&](lua::Binder& b) {
+        b.Function("T.effect", [&] { return &effect; });
+        b.Function("T.vis", [&] { return &vis; });
+        b.Function("T.cam", [&]() -> Component* { return &cam; });
+        b.Function("T.part", [&]() -> Component* { return &part; });
+        b.Function("T.pai", [&] { return &pai; });
+        b.Function("T.renderer", [&]() -> Component* { return &tileRenderer; });
+        b.Function("T.flash", [&] { return &flash; });
+        b.Function("T.step", [&](int n, double dt) { eng.StepFrames(n, dt); });
+    });
+    const char* script = R"(
+        local e = T.effect()
+        e:SetOffset(3)
+        assert(e.offset == 3)
+        T.step(1, 0.02)
+        local v = T.vis()
+        assert(v:IsVisible(T.cam(), {Vector3(0, 0, 10)}), "in front")
+        assert(not v:IsVisible(T.cam(), {Vector3(0, 0, -10), Vector3(0, 0, 5000)}), "behind and too far")
+        local ok, err = pcall(function() return v:IsVisible(T.part(), {Vector3(0, 0, 10)}) end)
+        assert(not ok and tostring(err):find("not a camera"), tostring(err))
+        local p = T.pai()
+        p.paiRenderer = T.renderer()
+        p.effectObject = T.flash()
+        p.paiShader = "Slot/Tile"
+        p:SetTexture(ZXEnvirmentSystemInit.SceneImage)
+        p:DoFlash()
+        return ZXEnvirmentSystemInit.SceneImage.width
+    )";
+    std::vector<lua::ScriptValue> out;
+    ASSERT_TRUE(host.Run(script, "=render", &out)) << log;
+    EXPECT_EQ(part.sortingOrder, 4 + 1 + 3);
+    EXPECT_EQ(out.at(0).AsNumber(), 1280);
+    EXPECT_TRUE(pai.bFlash);
+    EXPECT_TRUE(flash.ActiveSelf());
+    ASSERT_NE(tileRenderer.sharedMaterial, nullptr);
+    EXPECT_EQ(tileRenderer.sharedMaterial->GetShader()->Name(), "Slot/Tile");
+    EXPECT_EQ(tileRenderer.sharedMaterial->MainTexture(), ZXEnvirmentSystemInit::SceneImage);
+    ZXEnvirmentSystemInit::SceneImage.reset();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Script surface of the engine's image types: "Texture" (engine::image::Texture, shared between
-// Lua and C++), "Sprite" and "Material" (its textures; Material(shaderName) makes one). Opened with
-// the other engine types (OpenEngineBindings).
+// Lua and C++), "Sprite" and "Material" (its textures, floats and render queue; Material(shaderName)
+// makes one). Opened with the other engine types (OpenEngineBindings).
 #include <memory>
 
 #include "engine/core/Math.h"
@@ -55,7 +55,14 @@ void OpenImageBindings(Binder& b) {
         .Property("mainTexture", [](const Material& m) { return m.MainTexture(); },
                   [](Material& m, TexturePtr t) { m.SetMainTexture(std::move(t)); })
         .Method("GetTexture", [](const Material& m, const std::string& prop) { return m.GetTexture(prop); })
-        .Method("SetTexture", [](Material& m, const std::string& prop, TexturePtr t) { m.SetTexture(prop, std::move(t)); });
+        .Method("SetTexture", [](Material& m, const std::string& prop, TexturePtr t) { m.SetTexture(prop, std::move(t)); })
+        .Property("shaderName", [](const Material& m) { return m.GetShader() ? m.GetShader()->Name() : std::string(); })
+        .Property("renderQueue", &Material::EffectiveRenderQueue, [](Material& m, int q) { m.renderQueue = q; })
+        .Method("HasProperty", &Material::HasProperty)
+        .Method("GetFloat", &Material::GetFloat)
+        .Method("SetFloat", &Material::SetFloat)
+        .Method("GetInt", [](const Material& m, const std::string& p) { return static_cast<int>(m.GetFloat(p)); })
+        .Method("SetInt", [](Material& m, const std::string& p, int v) { m.SetFloat(p, static_cast<float>(v)); });
 }
 
 }  // namespace lua

@@ -82,4 +82,40 @@ function cases.foreach_string_walks_16_bit_characters()
   T.eq(called, false, "empty and missing texts call nothing")
 end
 
+function cases.mask_state_material_is_the_stencil_material_the_image_draws_with()
+  local canvas = Test.RectObject("maskCanvas")
+  Test.Canvas(canvas)
+  local function node(name, parent, mask)
+    local go = Test.RectObject(name)
+    go.transform:SetParent(parent.transform)
+    local img = Test.Image(go)
+    if mask then Test.Mask(go) end
+    return go, img
+  end
+  local outer = node("outer", canvas, true)
+  local inner = node("inner", outer, true)
+  local a, imgA = node("a", outer, false)
+  local b = node("b", inner, false)
+  local _, imgFree = node("free", canvas, false)
+  local ma = Util.GetMaskStateSetMaterialValue(imgA)
+  T.eq(ma:GetInt("_Stencil"), 1, "one mask: bit 0")
+  T.eq(ma:GetInt("_StencilComp"), 3, "drawn where equal")
+  T.eq(ma:GetInt("_StencilReadMask"), 1, "reads bit 0")
+  T.eq(ma:GetInt("_StencilWriteMask"), 0, "writes nothing")
+  local mb = Util.GetMaskStateSetMaterialValue(b)  -- the image's object works as well
+  T.eq(mb:GetInt("_Stencil"), 3, "two masks: bits 0 and 1")
+  T.eq(mb:GetInt("_StencilReadMask"), 3, "reads both bits")
+  T.eq(Util.GetMaskStateSetMaterialValue(outer):GetInt("_StencilComp"), 8, "the mask itself writes always")
+  local mf = Util.GetMaskStateSetMaterialValue(imgFree)
+  T.eq(mf:HasProperty("_Stencil"), false, "no mask: the image's own material")
+  T.eq(mf.shaderName, "UI/Default", "the default UI material")
+  T.eq(Util.GetMaskStateSetMaterialValue(imgA) == ma, true, "the same shared material")
+  Test.Destroy(a)
+  Test.Step(1, 0.02)
+  T.eq(Util.GetMaskStateSetMaterialValue(imgA), nil, "a destroyed image gives nil")
+  T.eq(Util.GetMaskStateSetMaterialValue(nil), nil, "nil gives nil")
+  T.eq(Util.GetMaskStateSetMaterialValue(Test.RectObject("bare")), nil, "no graphic gives nil")
+  T.eq(Test.Log():find("GetMaskStateSetMaterialValue: bare has no UI graphic", 1, true) ~= nil, true, "and says so")
+end
+
 return cases
