@@ -557,9 +557,9 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
         }
         SendEvent("UpdateProgressNew", fraction);
         co_await engine::WaitForSeconds{kProgressInterval};
-        // Still waiting for the network after a whole interval: make what is verified so far
-        // durable and recorded meanwhile, rather than holding it until the batch is full.
-        if (!req->IsDone() && !verified_.empty()) {
+        // Still waiting for the network: make what was verified a while ago durable and
+        // recorded meanwhile, rather than holding it until the batch is full.
+        if (!req->IsDone() && !verified_.empty() && clock.Now() - verifiedSince_ >= kCommitDelay) {
             if (auto st = CommitVerified(); !st) {
                 fail(st.error);
                 co_return;
@@ -593,6 +593,7 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
     }
     // Verified: it becomes the bundle at the next commit (in a batch, with one flush for all),
     // and is recorded only after that. Until then it stays under its temporary name.
+    if (verified_.empty()) verifiedSince_ = clock.Now();
     verified_.push_back({name, std::string(TrimWs(got)), fetch.part, *path});
     state_.downRecordMap.Set(name, std::string(TrimWs(got)));
     state_.UpdateList.Erase(name);

@@ -185,14 +185,18 @@ private:
     void DropFetches();
     Fetch NewFetch(const std::string& name, const std::string& path);
     // Verified bundles still under their temporary names, committed together by CommitVerified
-    // when kCommitBatch have gathered, when the loop has to wait for the network, after the
-    // manifest, and when the module ends or fails.
+    // when kCommitBatch have gathered, when the loop has waited for the network while the
+    // oldest of them has waited kCommitDelay, after the manifest, and when the module ends or
+    // fails. (Each commit flushes the whole file system twice: committing at every pause of
+    // the network would cost more than the downloads on a fast one.)
     struct Verified {
         std::string name, md5, part, path;
     };
     static constexpr std::size_t kCommitBatch = 64;
+    static constexpr double kCommitDelay = 1.0;
     engine::fs::IoStatus CommitVerified();
     std::vector<Verified> verified_;
+    double verifiedSince_ = 0;  // clock time of the oldest entry of verified_
     engine::FrameTask FileListTask(std::vector<NamePath> list, std::function<void(bool)> callback);
 
     void RemoveStaleTemporaries();
