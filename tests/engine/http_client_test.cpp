@@ -5,6 +5,7 @@
 // cancellation. Every result is observed by draining the MainThreadQueue, as a frame would.
 #include <gtest/gtest.h>
 
+#include "engine/fs/Md5.h"
 #include "engine/http/HttpClient.h"
 #include "support/http_test_util.h"
 
@@ -211,4 +212,44 @@ TEST_F(HttpClientTest, DroppingTheRequestStopsItsTransfer) {
     r.reset();  // the frame task that wanted it is gone
     EXPECT_TRUE(qbtest::DrainUntil(q_, [&] { return !std::filesystem::exists(part); }));
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// Bodies hashed while they stream (digestMd5): several downloads side by side, of sizes around
+// the transfer's piece size, an empty body, and a failed one, each with the digest of exactly
+// its own bytes; a client destroyed with hashed downloads in flight still completes them.
+TEST_F(HttpClientTest, DownloadDigestsAreThoseOfTheirOwnBodies) {
+    RequestOptions ro;
+    ro.digestMd5 = true;
+    {
+        HttpClient client(q_);
+        const std::size_t sizes[] = {0, 1, 16383, 16384, 16385, 1500000, 3000001};
+        std::vector<HttpRequestPtr> reqs;
+        for (std::size_t n : sizes)
+            reqs.push_back(client.DownloadToFile(base_ + "/bytes/" + std::to_string(n) + "?chunk=7000",
+                                                 (dir_ / ("d" + std::to_string(n))).string(), ro));
+        auto bad = client.DownloadToFile(base_ + "/status/404", (dir_ / "missing").string(), ro);
+        for (std::size_t i = 0; i < reqs.size(); ++i) {
+            Wait(reqs[i]);
+            ASSERT_FALSE(reqs[i]->IsError()) << sizes[i] << ": " << reqs[i]->Error();
+            const auto want = Pattern(sizes[i]);
+            EXPECT_EQ(reqs[i]->BodyMd5(), engine::fs::Md5Hex(std::string_view(reinterpret_cast<const char*>(want.data()), want.size())))
+                << sizes[i];
+        }
+        Wait(bad);
+        EXPECT_TRUE(bad->IsError());
+        EXPECT_TRUE(bad->BodyMd5().empty());
+    }
+    std::vector<HttpRequestPtr> inflight;
+    {
+        HttpClient client(q_);
+        for (int i = 0; i < 3; ++i)
+            inflight.push_back(client.DownloadToFile(base_ + "/bytes/2000000?chunk=4096&pause_ms=5",
+                                                     (dir_ / ("f" + std::to_string(i))).string(), ro));
+        ASSERT_TRUE(qbtest::DrainUntil(q_, [&] { return inflight[0]->BytesReceived() > 0; }));
+    }  // destroyed mid-transfer
+    q_.Drain();
+    for (auto& r : inflight) {
+        EXPECT_TRUE(r->IsDone());
+        EXPECT_TRUE(r->IsCancelled());
+    }
 }

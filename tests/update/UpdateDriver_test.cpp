@@ -67,21 +67,22 @@ TEST_F(UpdateDriverTest, FreshInstallRunsTheFullCheckDownloadsHomeAndStartsTheSc
         targets.push_back(r.target);
         connections.insert(r.remotePort);
     }
-    // Connections are reused; the bundles after the manifest are fetched side by side, so they
-    // may open a few and arrive in either order.
+    // Connections are reused; the module's files (the manifest first in its list, then the
+    // bundles) are fetched side by side, so they may open a few and arrive in any order.
     EXPECT_LT(connections.size(), targets.size());
     ASSERT_EQ(targets.size(), 7u);
-    std::sort(targets.end() - 2, targets.end());
-    std::vector<std::string> bundles{Url(a + "?v=" + ServerMd5(a)), Url(b + "?v=" + ServerMd5(b))};
-    std::sort(bundles.begin(), bundles.end());
+    std::sort(targets.end() - 3, targets.end());
+    std::vector<std::string> module{Url("StreamingAssetsRes?v=" + ServerMd5("StreamingAssetsRes")),
+                                    Url(a + "?v=" + ServerMd5(a)), Url(b + "?v=" + ServerMd5(b))};
+    std::sort(module.begin(), module.end());
     EXPECT_EQ(targets, (std::vector<std::string>{
                            "/quorbel/en/android_1.xjson?v=20240101000000",
                            Url("files.txt?v=20240101000000"),
                            Url("resList.json?v=20240101000000"),
                            Url("StreamingAssetsRes?v=" + ServerMd5("StreamingAssetsRes")),
-                           Url("StreamingAssetsRes?v=" + ServerMd5("StreamingAssetsRes")),
-                           bundles[0],
-                           bundles[1],
+                           module[0],
+                           module[1],
+                           module[2],
                        }));
 }
 

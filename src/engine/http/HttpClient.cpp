@@ -11,10 +11,13 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
-#include <ctime>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <ctime>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <type_traits>
 
@@ -50,6 +53,66 @@ struct HttpClient::Waker {
         std::lock_guard<std::mutex> lock(mutex);
         if (multi) curl_multi_wakeup(multi);
     }
+};
+
+// Digest lanes: the MD5 of a download's body is computed on one of a few lane threads while
+// the transfer thread goes on receiving (MD5 runs at about the speed a fast connection
+// delivers, so hashing on the transfer thread would halve the rate of parallel downloads).
+// A transfer's pieces all go to one lane, in order; its last job hashes what is left and posts
+// the completion. A lane that falls behind by more than kMaxQueuedBytes makes the transfer
+// thread wait, so memory stays bounded.
+class HttpClient::DigestLanes {
+public:
+    explicit DigestLanes(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) lanes_.push_back(std::make_unique<Lane>());
+        for (auto& l : lanes_) l->thread = std::thread([lane = l.get()] { lane->Run(); });
+    }
+    ~DigestLanes() {  // runs what is queued (completions are posted), then stops
+        for (auto& l : lanes_) {
+            {
+                std::lock_guard<std::mutex> lock(l->mutex);
+                l->stop = true;
+            }
+            l->wake.notify_all();
+        }
+        for (auto& l : lanes_) l->thread.join();
+    }
+    unsigned Pick() { return next_++ % static_cast<unsigned>(lanes_.size()); }
+    void Post(unsigned lane, std::function<void()> job, std::size_t bytes) {
+        Lane& l = *lanes_[lane];
+        std::unique_lock<std::mutex> lock(l.mutex);
+        l.room.wait(lock, [&] { return l.queuedBytes < kMaxQueuedBytes || l.stop; });
+        l.jobs.push_back({std::move(job), bytes});
+        l.queuedBytes += bytes;
+        l.wake.notify_one();
+    }
+
+private:
+    static constexpr std::size_t kMaxQueuedBytes = 32u << 20;
+    struct Lane {
+        std::mutex mutex;
+        std::condition_variable wake, room;
+        std::deque<std::pair<std::function<void()>, std::size_t>> jobs;
+        std::size_t queuedBytes = 0;
+        bool stop = false;
+        std::thread thread;
+        void Run() {
+            std::unique_lock<std::mutex> lock(mutex);
+            for (;;) {
+                wake.wait(lock, [&] { return stop || !jobs.empty(); });
+                if (jobs.empty()) return;  // stopping, and nothing left
+                auto [job, bytes] = std::move(jobs.front());
+                jobs.pop_front();
+                lock.unlock();
+                job();
+                lock.lock();
+                queuedBytes -= bytes;
+                room.notify_all();
+            }
+        }
+    };
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    unsigned next_ = 0;  // used on the main thread only (Start)
 };
 
 struct HttpClient::RequestPlan {
@@ -88,7 +151,9 @@ struct HttpClient::Transfer {
     curl_mime* mime = nullptr;
     std::FILE* file = nullptr;  // download target (the ".download" file)
     std::string partPath;
-    std::unique_ptr<fs::Md5Stream> md5;  // digestMd5: fed by WriteToFile
+    std::shared_ptr<fs::Md5Stream> md5;  // digestMd5: fed by WriteToFile (on the lane, if any)
+    DigestLanes* lanes = nullptr;         // null: hash on the transfer's own thread
+    unsigned lane = 0;
     std::vector<std::uint8_t> body;
     bool bodyTooLarge = false;
     std::string setupError;
@@ -116,7 +181,12 @@ size_t HttpClient::WriteToBody(char* data, size_t size, size_t n, void* user) {
 size_t HttpClient::WriteToFile(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     if (std::fwrite(data, size, n, t->file) != n) return 0;
-    if (t->md5) t->md5->Update(data, size * n);
+    if (t->md5 && t->lanes) {
+        auto piece = std::make_shared<std::vector<std::uint8_t>>(data, data + size * n);
+        t->lanes->Post(t->lane, [md5 = t->md5, piece] { md5->Update(piece->data(), piece->size()); }, size * n);
+    } else if (t->md5) {
+        t->md5->Update(data, size * n);
+    }
     return size * n;
 }
 
@@ -309,7 +379,7 @@ bool HttpClient::Configure(Transfer& t, const HttpClientOptions& o) {
                 t.setupError = "cannot write '" + t.partPath + "'";
                 return false;
             }
-            if (s.opt.digestMd5) t.md5 = std::make_unique<fs::Md5Stream>();
+            if (s.opt.digestMd5) t.md5 = std::make_shared<fs::Md5Stream>();
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteToFile);
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
             break;
@@ -361,7 +431,8 @@ HttpClient::Outcome HttpClient::Finish(Transfer& t, int curlCode) {
             if (ec) r.error = "cannot rename '" + t.partPath + "' to '" + t.plan->downloadPath + "': " + ec.message();
         }
         if (!r.error.empty()) std::filesystem::remove(t.partPath, ec);
-        if (r.error.empty() && t.md5) r.bodyMd5 = t.md5->FinishHex();
+        // With a lane, the digest is finished there, behind the last piece (PostCompletion).
+        if (r.error.empty() && t.md5 && !t.lanes) r.bodyMd5 = t.md5->FinishHex();
     }
     return r;
 }
@@ -369,8 +440,34 @@ HttpClient::Outcome HttpClient::Finish(Transfer& t, int curlCode) {
 // Posts the result; the closure is the only place the request's result fields are written.
 void HttpClient::PostCompletion(MainThreadQueue& q, std::unique_ptr<Transfer> t, int rc) {
     Outcome r = Finish(*t, rc);
-    const auto& cell = *t->progress;
     if (t->request.expired()) return;  // nobody is waiting any more
+    if (r.error.empty() && t->md5 && t->lanes) {
+        // The body's last pieces may still be on the lane: finish the digest there, then post.
+        // The curl handles are released here, on the transfer thread that used them.
+        if (t->mime) curl_mime_free(t->mime);
+        if (t->headers) curl_slist_free_all(t->headers);
+        if (t->easy) curl_easy_cleanup(t->easy);
+        t->mime = nullptr;
+        t->headers = nullptr;
+        t->easy = nullptr;
+        auto* lanes = t->lanes;
+        const unsigned lane = t->lane;
+        auto md5 = t->md5;
+        auto last = std::make_shared<Outcome>(std::move(r));
+        auto rest = std::shared_ptr<Transfer>(std::move(t));
+        lanes->Post(lane, [&q, md5, last, rest]() mutable {
+            last->bodyMd5 = md5->FinishHex();
+            rest->lanes = nullptr;
+            PostOutcome(q, *rest, std::move(*last));
+        }, 0);
+        return;
+    }
+    PostOutcome(q, *t, std::move(r));
+}
+
+void HttpClient::PostOutcome(MainThreadQueue& q, Transfer& tr, Outcome r) {
+    Transfer* t = &tr;
+    const auto& cell = *t->progress;
     q.Post([weak = t->request, r = std::move(r), body = std::move(t->body), path = t->plan->downloadPath,
             dl = cell.dlNow.load(), dlTotal = cell.dlTotal.load(), ul = cell.ulNow.load(),
             ulTotal = cell.ulTotal.load()]() mutable {
@@ -465,6 +562,7 @@ HttpClient::HttpClient(MainThreadQueue& queue, HttpClientOptions options)
     multi_ = curl_multi_init();
     waker_ = std::make_shared<Waker>();
     waker_->multi = static_cast<CURLM*>(multi_);
+    lanes_ = std::make_unique<DigestLanes>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
     worker_ = std::thread([this] { WorkerMain(); });
 }
 
@@ -475,6 +573,7 @@ HttpClient::~HttpClient() {
     }
     Wake();
     worker_.join();
+    lanes_.reset();  // finishes the digests the worker handed over and posts their completions
     {
         std::lock_guard<std::mutex> lock(waker_->mutex);
         waker_->multi = nullptr;
@@ -506,6 +605,8 @@ HttpRequestPtr HttpClient::Start(std::shared_ptr<RequestPlan> plan) {
     t->plan = std::move(plan);
     t->cancel = req->cancelFlag_;
     t->queue = &queue_;
+    t->lanes = lanes_.get();
+    t->lane = lanes_->Pick();
     t->easy = curl_easy_init();
     if (!t->easy) {
         t->setupError = "cannot create a transfer";

@@ -107,9 +107,11 @@ private:
     struct Transfer;
     struct Outcome;
     struct Waker;
+    class DigestLanes;
     static bool Configure(Transfer& t, const HttpClientOptions& o);
     static Outcome Finish(Transfer& t, int curlCode);
     static void PostCompletion(MainThreadQueue& q, std::unique_ptr<Transfer> t, int curlCode);
+    static void PostOutcome(MainThreadQueue& q, Transfer& t, Outcome r);
     static int OnProgress(void* user, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal, std::int64_t ulNow);
     static std::size_t WriteToBody(char* data, std::size_t size, std::size_t n, void* user);
     static std::size_t WriteToFile(char* data, std::size_t size, std::size_t n, void* user);
@@ -125,6 +127,7 @@ private:
     std::vector<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_
     bool stop_ = false;                                 // guarded by mutex_
     std::shared_ptr<Waker> waker_;  // shared with requests so Cancel can wake the worker
+    std::unique_ptr<DigestLanes> lanes_;  // outlives the worker (it posts to them)
     std::thread worker_;
 };
 
