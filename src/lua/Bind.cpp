@@ -398,11 +398,20 @@ void PushUInt64(lua_State* L, std::uint64_t v) {
 
 // --- function sets -------------------------------------------------------------------------
 
+void CheckArgumentCount(lua_State* L, const FunctionSet& set, int takes) {
+    const int got = lua_gettop(L);
+    if (got > takes && !set.extraArgumentsOk)
+        throw Error("takes " + std::to_string(takes) + " argument(s), got " + std::to_string(got));
+}
+
 int CallFunctionSet(lua_State* L) {
     auto* set = static_cast<FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
     return Guard(L, set->name.c_str(), [&]() -> int {
         auto& c = set->candidates;
-        if (c.size() == 1) return c[0]->Call(L);
+        if (c.size() == 1) {
+            CheckArgumentCount(L, *set, c[0]->MaxArgs());
+            return c[0]->Call(L);
+        }
         const int n = lua_gettop(L);
         int best = -1;
         Candidate* pick = nullptr;
@@ -684,6 +693,7 @@ void AddMeta(lua_State* L, ClassInfo* cls, const char* event, std::unique_ptr<Ca
         return;
     }
     set = PushFunctionSet(L, cls->name + "." + event, std::move(c));
+    set->extraArgumentsOk = true;
     lua_pushvalue(L, -1);
     lua_setfield(L, -3, event);
     PushRecordField(L, cls, "mt");

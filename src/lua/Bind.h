@@ -210,6 +210,7 @@ struct Candidate {
     virtual int Match(lua_State* L, int n) const = 0;  // -1 when the arguments don't fit
     virtual int Call(lua_State* L) = 0;
     virtual std::string Describe() const = 0;           // for "no overload" errors
+    virtual int MaxArgs() const = 0;
     virtual lua_CFunction FastThunk() const = 0;        // the closure's function while alone
 };
 struct FunctionSet;
@@ -226,6 +227,7 @@ struct CallableCandidate final : Candidate {
         return std::to_string(Inv::MinArgs()) + (Inv::MinArgs() == Inv::kCount ? "" : "-" + std::to_string(Inv::kCount)) +
                " argument(s)";
     }
+    int MaxArgs() const override { return Inv::kCount; }
     lua_CFunction FastThunk() const override { return &Thunk; }
     // A name with one C++ function skips overload resolution and the virtual call.
     static int Thunk(lua_State* L);
@@ -240,7 +242,13 @@ struct FunctionSet {
         candidates.push_back(std::move(c));
         alone = candidates.size() == 1 ? candidates.front().get() : nullptr;
     }
+    // Extra arguments are an error, as they are when overloads are matched: a call that passes
+    // more than the function takes is a mistake the script should hear about. Metamethods are
+    // exempt (Lua passes the operand twice to __unm and __len).
+    bool extraArgumentsOk = false;
 };
+// Throws the "takes N argument(s), got M" error unless the set accepts extra arguments.
+void CheckArgumentCount(lua_State* L, const FunctionSet& set, int takes);
 
 int CallFunctionSet(lua_State* L);  // the lua_CFunction behind every bound function
 
@@ -253,7 +261,10 @@ int CallableCandidate<F>::Thunk(lua_State* L) {
     // While alone, the candidate is the one this thunk was taken from: it is never replaced.
     auto* self = static_cast<CallableCandidate*>(set->alone);
     if (self == nullptr) return CallFunctionSet(L);
-    return Guard(L, set->name.c_str(), [&] { return Inv::template Call<typename S::Ret>(L, self->f, 1); });
+    return Guard(L, set->name.c_str(), [&] {
+        if (lua_gettop(L) > Inv::kCount) CheckArgumentCount(L, *set, Inv::kCount);
+        return Inv::template Call<typename S::Ret>(L, self->f, 1);
+    });
 }
 // The set behind a bound closure at idx, or nullptr.
 FunctionSet* ToFunctionSet(lua_State* L, int idx);

@@ -41,16 +41,21 @@ QB_LUA_BINDING(ResourceAssets) {
     binder.Class<Asset>("Asset")
         .Property("name", [](const Asset& a) { return a.Name(); })
         .Property("isReleased", &Asset::IsReleased)
+        .Property("kind", [](const Asset& a) { return std::string(engine::assets::AssetKindName(a.Kind())); })
         .Method("ToString", [](const Asset& a) { return a.Name(); });
     binder.Class<engine::assets::TextAsset>("TextAsset")
         .Base<Asset>()
         .Property("text", &engine::assets::TextAsset::Text)
         .Property("bytes", [](const engine::assets::TextAsset& t) { return lua::Bytes(t.Bytes()); });
-    binder.Class<engine::assets::TextureAsset>("Texture2D")
+    // A loaded texture file; its `texture` is the Texture2D to show (Sprite.Create, RawImage).
+    binder.Class<engine::assets::TextureAsset>("TextureAsset")
         .Base<Asset>()
+        .Property("texture", &engine::assets::TextureAsset::Texture)
         .Property("width", [](const engine::assets::TextureAsset& t) { return t.Texture() ? t.Texture()->Width() : 0; })
         .Property("height", [](const engine::assets::TextureAsset& t) { return t.Texture() ? t.Texture()->Height() : 0; });
-    binder.Class<engine::content::AudioClipAsset>("AudioClipAsset").Base<Asset>();
+    binder.Class<engine::content::AudioClipAsset>("AudioClipAsset")
+        .Base<Asset>()
+        .Property("clip", &engine::content::AudioClipAsset::Clip);
     binder.Class<engine::assets::RawAsset>("RawAsset")
         .Base<Asset>()
         .Property("bytes", [](const engine::assets::RawAsset& r) { return r.bytes; });

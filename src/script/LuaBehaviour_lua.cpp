@@ -2,6 +2,7 @@
 // behaviour (CallMethod, AddLuaBehaviourUpdate, SetLuaBehaviourLuaObjName, ClearMemory).
 #include "lua/Bind.h"
 #include "lua/engine/EngineHandles.h"
+#include "lua/engine/ScriptTypes.h"
 #include "script/EventTriggerListener.h"
 #include "script/LuaBehaviour.h"
 
@@ -21,6 +22,7 @@ std::optional<std::vector<lua::ScriptValue>> Dispatch(const std::string& module,
 }  // namespace
 
 QB_LUA_BINDING(LuaBehaviour) {
+    lua::Addable<LuaBehaviour>();  // go:AddComponent(AppFramework.LuaBehaviour)
     binder.Class<LuaBehaviour>("AppFramework.LuaBehaviour")
         .Base<View>()
         .StaticField("initialize", &LuaBehaviour::initialize)

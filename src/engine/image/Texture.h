@@ -37,18 +37,28 @@ inline TextureFormat TextureFormatFromInt(int code) { return static_cast<Texture
 
 enum class FilterMode { Point, Bilinear, Trilinear };
 
-class Texture {
+// What every texture has whatever holds its pixels: a name, a size and its filtering. Scripts
+// see it as their "Texture" class, the base of "Texture2D" (the pixel texture below), and may
+// pass any texture where a Texture is asked for.
+class TextureBase {
+public:
+    virtual ~TextureBase() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    std::string name;
+    FilterMode filterMode = FilterMode::Bilinear;
+};
+
+class Texture : public TextureBase {
 public:
     // A blank (transparent black) texture. Sizes below 1 become 1; sizes above kMaxImageSide
     // are clamped to it.
     Texture(int width, int height, TextureFormat format = TextureFormat::ARGB32, bool mipChain = false);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
     TextureFormat Format() const { return format_; }
     bool MipChain() const { return mipChain_; }
-    std::string name;
-    FilterMode filterMode = FilterMode::Bilinear;
 
     // Decodes PNG or JPEG bytes into this texture; the decoded size replaces the current one.
     // On failure the texture is left unchanged and *error says why.

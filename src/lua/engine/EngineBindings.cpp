@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "lua/Bind.h"
 #include "lua/engine/EngineHandles.h"
+#include "lua/engine/ScriptTypes.h"
 
 namespace lua {
 namespace {
@@ -20,12 +21,6 @@ using engine::Quaternion;
 using engine::Rect;
 using engine::Vector2;
 using engine::Vector3;
-
-engine::Engine& CurrentEngine() {
-    engine::Engine* e = engine::Engine::Current();
-    if (e == nullptr) throw Error("no engine is running");
-    return *e;
-}
 
 std::string Format(const char* fmt, double a, double b, double c = 0, double d = 0) {
     char buf[128];
@@ -139,6 +134,19 @@ void BindMath(Binder& b) {
         });
 }
 
+engine::SceneObject* FindWithTag(const std::string& tag) {
+    engine::SceneObject* found = nullptr;
+    CurrentEngine().ForEachObject([&](engine::SceneObject& o) {
+        if (!found && o.ActiveInHierarchy() && o.CompareTag(tag)) found = &o;
+    });
+    return found;
+}
+
+engine::Component* FirstInChildren(const engine::SceneObject& o, const ComponentType& t, bool includeInactive) {
+    auto all = FindComponentsInChildren(o, t, includeInactive);
+    return all.empty() ? nullptr : all.front();
+}
+
 void BindScene(Binder& b) {
     using engine::Component;
     using engine::Object;
@@ -154,6 +162,21 @@ void BindScene(Binder& b) {
         .Static("Destroy", [](Object* o, double delay) { if (o) CurrentEngine().Destroy(*o, delay); })
         .Static("DestroyImmediate", [](Object* o) { if (o) CurrentEngine().DestroyImmediate(*o); })
         .Static("DontDestroyOnLoad", [](SceneObject* o) { if (o) CurrentEngine().DontDestroyOnLoad(*o); })
+        .Static("FindObjectOfType", [](const ComponentType& t) {
+            engine::Component* found = nullptr;
+            CurrentEngine().ForEachObject([&](SceneObject& o) {
+                if (!found && o.ActiveInHierarchy()) found = FindComponent(o, t);
+            });
+            return found;
+        })
+        .Static("FindObjectsOfType", [](const ComponentType& t) {
+            std::vector<engine::Component*> out;
+            CurrentEngine().ForEachObject([&](SceneObject& o) {
+                if (!o.ActiveInHierarchy()) return;
+                for (engine::Component* c : FindComponents(o, t)) out.push_back(c);
+            });
+            return out;
+        })
         // A copy of a scene object (its subtree and components), as a root or under `parent`.
         .Static("Instantiate", [](SceneObject& o) { return &CurrentEngine().Instantiate(o); })
         .Static("Instantiate", [](SceneObject& o, Transform* parent) { return &CurrentEngine().Instantiate(o, parent); })
@@ -179,14 +202,49 @@ void BindScene(Binder& b) {
         .Property("gameObject", [](SceneObject& o) { return &o; })
         .Method("SetActive", &SceneObject::SetActive)
         .Method("CompareTag", [](const SceneObject& o, const std::string& t) { return o.CompareTag(t); })
-        .Static("Find", [](const std::string& name) { return CurrentEngine().Find(name); });
+        .Static("Find", [](const std::string& name) { return CurrentEngine().Find(name); })
+        .Static("FindWithTag", [](const std::string& tag) { return FindWithTag(tag); })
+        .Static("FindGameObjectWithTag", [](const std::string& tag) { return FindWithTag(tag); })
+        .Static("FindGameObjectsWithTag", [](const std::string& tag) {
+            std::vector<SceneObject*> out;
+            CurrentEngine().ForEachObject([&](SceneObject& o) {
+                if (o.ActiveInHierarchy() && o.CompareTag(tag)) out.push_back(&o);
+            });
+            return out;
+        })
+        .Method("GetComponent", [](const SceneObject& o, const ComponentType& t) { return FindComponent(o, t); })
+        .Method("GetComponents", [](const SceneObject& o, const ComponentType& t) { return FindComponents(o, t); })
+        .Method("GetComponentInChildren", [](const SceneObject& o, const ComponentType& t) { return FirstInChildren(o, t, false); })
+        .Method("GetComponentInChildren",
+                [](const SceneObject& o, const ComponentType& t, bool inactive) { return FirstInChildren(o, t, inactive); })
+        .Method("GetComponentsInChildren",
+                [](const SceneObject& o, const ComponentType& t) { return FindComponentsInChildren(o, t, false); })
+        .Method("GetComponentsInChildren", [](const SceneObject& o, const ComponentType& t, bool inactive) {
+            return FindComponentsInChildren(o, t, inactive);
+        })
+        .Method("GetComponentInParent", [](const SceneObject& o, const ComponentType& t) { return FindComponentInParent(o, t); })
+        .Method("AddComponent", [](SceneObject& o, const ComponentType& t) { return AddComponentOfType(o, t); });
 
     b.Class<Component>("Component")
         .Base<Object>()
         .Property("gameObject", [](const Component& c) { return &c.GetSceneObject(); })
         .Property("transform", [](const Component& c) { return &c.GetTransform(); })
         .Property("tag", [](const Component& c) { return c.Tag(); })
-        .Method("CompareTag", [](const Component& c, const std::string& t) { return c.Tag() == t; });
+        .Method("CompareTag", [](const Component& c, const std::string& t) { return c.Tag() == t; })
+        .Method("GetComponent", [](const Component& c, const ComponentType& t) { return FindComponent(c.GetSceneObject(), t); })
+        .Method("GetComponents", [](const Component& c, const ComponentType& t) { return FindComponents(c.GetSceneObject(), t); })
+        .Method("GetComponentInChildren",
+                [](const Component& c, const ComponentType& t) { return FirstInChildren(c.GetSceneObject(), t, false); })
+        .Method("GetComponentInChildren", [](const Component& c, const ComponentType& t, bool inactive) {
+            return FirstInChildren(c.GetSceneObject(), t, inactive);
+        })
+        .Method("GetComponentsInChildren",
+                [](const Component& c, const ComponentType& t) { return FindComponentsInChildren(c.GetSceneObject(), t, false); })
+        .Method("GetComponentsInChildren", [](const Component& c, const ComponentType& t, bool inactive) {
+            return FindComponentsInChildren(c.GetSceneObject(), t, inactive);
+        })
+        .Method("GetComponentInParent",
+                [](const Component& c, const ComponentType& t) { return FindComponentInParent(c.GetSceneObject(), t); });
 
     b.Class<engine::Behaviour>("Behaviour")
         .Base<Component>()
@@ -238,6 +296,8 @@ void OpenEngineBindings(Binder& b) {
     BindScene(b);
     OpenRuntimeBindings(b);
     OpenImageBindings(b);
+    OpenUiBindings(b);
+    OpenMediaBindings(b);
 }
 
 }  // namespace lua

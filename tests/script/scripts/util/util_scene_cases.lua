@@ -9,7 +9,7 @@ local C = {}
 function C.a_type_tests()
   local panel = Test.Panel()
   T.eq(U.IsNull(nil), true, "IsNull nil"); T.eq(U.IsNull(panel), false, "IsNull live")
-  T.eq(U.GetType(panel), GameObject, "GetType"); T.eq(U.GetType(panel.transform), Transform, "GetType transform")
+  T.eq(U.GetType(panel), GameObject, "GetType"); T.eq(U.GetType(panel.transform), RectTransform, "GetType transform (the most derived class)")
   T.eq(U.GetType(nil), nil, "GetType nil"); T.eq(U.GetType(3), nil, "GetType of a plain value")
   T.eq(U.TypeEquals(panel, GameObject), true, "TypeEquals"); T.eq(U.TypeEquals(panel, Object), false, "exact type only")
   T.eq(U.TypeEquals(nil, GameObject), false, "TypeEquals nil"); T.eq(U.TypeEquals(panel, nil), false, "TypeEquals no type")
