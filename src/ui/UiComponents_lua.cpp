@@ -1,6 +1,6 @@
 // Script surface of the UI components: the members scripts call on text effects, animation
-// components, widgets and relays. The UI toolkit classes they derive from are bound elsewhere;
-// until then the widgets show as behaviours.
+// components, widgets and relays. The UI toolkit classes they derive from (Toggle, Button,
+// VertexHelper) are bound with the engine's types.
 #include "engine/anim/AnimationCurve.h"
 #include "engine/ui/EventData.h"
 #include "lua/Array.h"
@@ -35,8 +35,12 @@ auto Getter(M T::*member) {
 }  // namespace
 
 QB_LUA_BINDING(UiTextEffects) {
-    binder.Class<TextSpacing>("TextSpacing")
+    // The text effects edit a graphic's mesh: scripts may run one on a mesh of their own.
+    binder.Class<MeshEffect>("BaseMeshEffect")
         .Base<Behaviour>()
+        .Method("ModifyMesh", [](MeshEffect& e, engine::ui::VertexHelper& vh) { e.ModifyMesh(vh); });
+    binder.Class<TextSpacing>("TextSpacing")
+        .Base<MeshEffect>()
         .Property("_textSpacing", Getter(&TextSpacing::_textSpacing), EffectSetter(&TextSpacing::_textSpacing))
         .Property("_textSizeRate", Getter(&TextSpacing::_textSizeRate), EffectSetter(&TextSpacing::_textSizeRate))
         .Property("_XiuZhengNum", Getter(&TextSpacing::_XiuZhengNum), EffectSetter(&TextSpacing::_XiuZhengNum))
@@ -47,7 +51,7 @@ QB_LUA_BINDING(UiTextEffects) {
                       t.MarkDirty();
                   });
     binder.Class<TextSpacingAlignLeftAndRight>("TextSpacingAlignLeftAndRight")
-        .Base<Behaviour>()
+        .Base<MeshEffect>()
         .Property("_textSpacing", Getter(&TextSpacingAlignLeftAndRight::_textSpacing),
                   EffectSetter(&TextSpacingAlignLeftAndRight::_textSpacing))
         .Property("AutoSpace", Getter(&TextSpacingAlignLeftAndRight::AutoSpace),
@@ -55,10 +59,10 @@ QB_LUA_BINDING(UiTextEffects) {
         .ReadOnly("textWidth", &TextSpacingAlignLeftAndRight::textWidth)
         .ReadOnly("SingleWorldWidth", &TextSpacingAlignLeftAndRight::SingleWorldWidth);
     binder.Class<TextChangMesh>("TextChangMesh")
-        .Base<Behaviour>()
+        .Base<MeshEffect>()
         .Property("posx", Getter(&TextChangMesh::posx), EffectSetter(&TextChangMesh::posx))
         .Property("posy", Getter(&TextChangMesh::posy), EffectSetter(&TextChangMesh::posy));
-    binder.Class<Gradient>("Gradient").Base<Behaviour>();
+    binder.Class<Gradient>("Gradient").Base<MeshEffect>();
 }
 
 QB_LUA_BINDING(UiAnimationComponents) {
@@ -124,7 +128,7 @@ QB_LUA_BINDING(UiAnimationComponents) {
 
 QB_LUA_BINDING(UiWidgets) {
     binder.Class<UIToggle>("UIToggle")
-        .Base<Behaviour>()
+        .Base<engine::ui::Toggle>()
         .Method("SetCheck", [](UIToggle& t, LuaFunction f) {
             if (!f.SameFunction(t.check)) t.check.Release();
             t.SetCheck(std::move(f));
@@ -173,7 +177,7 @@ QB_LUA_BINDING(UiWidgets) {
     binder.Class<SelectionTap>("SelectionTap").Base<Behaviour>();
     binder.Class<DragMe>("DragMe").Base<Behaviour>().Field("dragOnSurfaces", &DragMe::dragOnSurfaces);
     binder.Class<DropMe>("DropMe").Base<Behaviour>();
-    binder.Class<UIButton>("UIButton").Base<Behaviour>();
+    binder.Class<UIButton>("UIButton").Base<engine::ui::Button>();
     binder.Class<LineButton>("LineButton").Base<Behaviour>();
     binder.Class<IrregulaButton>("IrregulaButton").Base<Behaviour>();
     binder.Class<DynamicEvent>("DynamicEvent").Base<Behaviour>();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/content/ComponentRegistry.h"
 
@@ -108,6 +109,19 @@ engine::Engine& CurrentEngine() {
     return *e;
 }
 
+std::unordered_set<const ClassInfo*>& UiClasses() {
+    static std::unordered_set<const ClassInfo*> classes;
+    return classes;
+}
+
+bool IsUiClass(const ClassInfo* cls) {
+    for (const ClassInfo* c = cls; c != nullptr; c = c->base)
+        if (UiClasses().count(c) != 0) return true;
+    return false;
+}
+
+void RegisterUiClass(const ClassInfo* cls) { UiClasses().insert(cls); }
+
 void RegisterComponentAdder(const ClassInfo* cls, ComponentAdder add) {
     static std::mutex m;  // binding functions run per host, all on the main thread; cheap insurance
     std::lock_guard<std::mutex> lock(m);
@@ -162,6 +176,7 @@ engine::Component* AddComponentOfType(engine::SceneObject& o, const ComponentTyp
         if (dot != std::string::npos) rt = RegistryType(name.substr(dot + 1));
     }
     if (rt == nullptr || !rt->add) throw Error((t.cls ? t.cls->name : t.name) + " cannot be added by scripts");
+    if (t.cls != nullptr && IsUiClass(t.cls)) o.EnsureRectTransform();
     engine::Component* c = rt->add(o);
     if (c != nullptr && t.cls != nullptr && !Matches(c, t)) {
         CurrentEngine().DestroyImmediate(*c);

@@ -33,8 +33,12 @@ void Addable() {
 }
 // UI components live on rectangle transforms: adding one turns a plain transform into one (the
 // old transform's handles read as missing afterwards).
+// Classes whose components live on rectangle transforms: AddableUI's, and every class deriving
+// from one (system widgets added through the content registry bring one too).
+void RegisterUiClass(const ClassInfo* cls);
 template <class T>
 void AddableUI() {
+    RegisterUiClass(&ClassOf<T>());
     RegisterComponentAdder(&ClassOf<T>(), [](engine::SceneObject& o) -> engine::Component* {
         o.EnsureRectTransform();
         return &o.AddComponent<T>();

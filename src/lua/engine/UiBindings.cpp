@@ -128,7 +128,62 @@ void BindCanvas(Binder& b) {
     AddableUI<GraphicRaycaster>();
 }
 
+// A vertex index a script passes: inside the helper's vertices, else an error naming the call.
+int VertexIndex(const VertexHelper& vh, int i) {
+    if (i < 0 || i >= vh.currentVertCount())
+        throw Error("vertex index " + std::to_string(i) + " out of range (0.." + std::to_string(vh.currentVertCount() - 1) + ")");
+    return i;
+}
+
+std::uint8_t Channel(int v) {
+    if (v < 0 || v > 255) throw Error("a colour channel must be 0..255, got " + std::to_string(v));
+    return static_cast<std::uint8_t>(v);
+}
+
+// The mesh a graphic is building, as mesh effects edit it (ModifyMesh(vh)).
+void BindMesh(Binder& b) {
+    b.Class<Color32>("Color32")
+        .ValueType()
+        .New<>()
+        .NewWith([](int r, int g, int bl, int a) { return Color32{Channel(r), Channel(g), Channel(bl), Channel(a)}; })
+        .Property("r", [](const Color32& c) { return int(c.r); }, [](Color32& c, int v) { c.r = Channel(v); })
+        .Property("g", [](const Color32& c) { return int(c.g); }, [](Color32& c, int v) { c.g = Channel(v); })
+        .Property("b", [](const Color32& c) { return int(c.b); }, [](Color32& c, int v) { c.b = Channel(v); })
+        .Property("a", [](const Color32& c) { return int(c.a); }, [](Color32& c, int v) { c.a = Channel(v); })
+        .Meta("__eq", [](const Color32& x, const Color32& y) { return x == y; });
+    b.Class<UIVertex>("UIVertex")
+        .ValueType()
+        .New<>()
+        .Field("position", &UIVertex::position)
+        .Field("color", &UIVertex::color)
+        .Field("uv0", &UIVertex::uv0);
+    b.Class<VertexHelper>("VertexHelper")
+        .New<>()
+        .Property("currentVertCount", &VertexHelper::currentVertCount)
+        .Property("currentIndexCount", &VertexHelper::currentIndexCount)
+        .Method("Clear", &VertexHelper::Clear)
+        .Method("AddVert", [](VertexHelper& vh, const UIVertex& v) { vh.AddVert(v); })
+        .Method("AddVert", [](VertexHelper& vh, const Vector3& pos, const Color32& c, const Vector2& uv) { vh.AddVert(pos, c, uv); })
+        .Method("AddTriangle", [](VertexHelper& vh, int i0, int i1, int i2) {
+            vh.AddTriangle(VertexIndex(vh, i0), VertexIndex(vh, i1), VertexIndex(vh, i2));
+        })
+        // PopulateUIVertex(vertex, i) fills and returns the vertex (scripts pass one to reuse).
+        .Method("PopulateUIVertex", [](const VertexHelper& vh, const UIVertex&, int i) { return vh.PopulateUIVertex(VertexIndex(vh, i)); })
+        .Method("PopulateUIVertex", [](const VertexHelper& vh, int i) { return vh.PopulateUIVertex(VertexIndex(vh, i)); })
+        .Method("SetUIVertex", [](VertexHelper& vh, const UIVertex& v, int i) { vh.SetUIVertex(v, VertexIndex(vh, i)); })
+        .Method("GetUIVertexStream", [](const VertexHelper& vh) {
+            std::vector<UIVertex> stream;
+            vh.GetUIVertexStream(stream);
+            return stream;
+        })
+        .Method("AddUIVertexTriangleStream", [](VertexHelper& vh, const std::vector<UIVertex>& stream) {
+            if (stream.size() % 3 != 0) throw Error("a triangle stream holds 3 vertices per triangle, got " + std::to_string(stream.size()));
+            vh.AddUIVertexTriangleStream(stream);
+        });
+}
+
 void BindGraphics(Binder& b) {
+    BindMesh(b);
     b.Class<Graphic>("Graphic")
         .Base<Behaviour>()
         .Property("color", &Graphic::color, &Graphic::SetColor)
