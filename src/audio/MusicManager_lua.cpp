@@ -1,10 +1,12 @@
 // Script surface of the music manager: the operations scripts call, the five process-wide
 // values as readable and writable properties, and GetMusicManager for the registered manager.
+// Clips are the engine's "AudioClip" objects (LoadAudioClip, or a bundle asset's `clip`).
 #include "audio/MusicManager.h"
 #include "framework/Facade.h"
 #include "lua/Bind.h"
 
 using AppFramework::Manager::MusicManager;
+using engine::SceneObject;
 using engine::audio::AudioClipPtr;
 
 QB_LUA_BINDING(MusicManager) {
@@ -26,14 +28,21 @@ QB_LUA_BINDING(MusicManager) {
         .Method("GetIsPlaySV", [](MusicManager&) { return MusicManager::GetIsPlaySV(); })
         .Method("GetIsPlayMV", [](MusicManager&) { return MusicManager::GetIsPlayMV(); })
         .Method("isPlaying", &MusicManager::isPlaying)
+        .Method("LoadAudioClip", &MusicManager::LoadAudioClip)
         .Method("UnLoadAudioClip", &MusicManager::UnLoadAudioClip)
         .Method("CanPlayBackSound", [](MusicManager&) { return MusicManager::CanPlayBackSound(); })
         .Method("CanPlaySoundEffect", [](MusicManager&) { return MusicManager::CanPlaySoundEffect(); })
         .Method("PlayBacksound", &MusicManager::PlayBacksound)
+        .Method("PlayAssetBackground", &MusicManager::PlayAssetBackground)
         .Method("PlayLoginMusic", &MusicManager::PlayLoginMusic)
         .Method("Play", lua::Select<void(const std::string&)>(&MusicManager::Play))
         .Method("Play", lua::Select<void(const std::string&, float)>(&MusicManager::Play))
         .Method("SetPitch", &MusicManager::SetPitch)
+        .Method("PlayAssetAudio", lua::Select<SceneObject*(AudioClipPtr)>(&MusicManager::PlayAssetAudio))
+        .Method("PlayAssetAudio", lua::Select<SceneObject*(AudioClipPtr, float)>(&MusicManager::PlayAssetAudio))
+        .Method("PlayAssetAudioLoop", lua::Select<SceneObject*(AudioClipPtr)>(&MusicManager::PlayAssetAudioLoop))
+        .Method("PlayAssetAudioLoop", lua::Select<SceneObject*(AudioClipPtr, float)>(&MusicManager::PlayAssetAudioLoop))
+        .Method("GetSamplesAudioSource", &MusicManager::GetSamplesAudioSource)
         .Method("PopAuidoGo", &MusicManager::PopAuidoGo)
         .Method("Destroy", &MusicManager::Destroy);
 }
