@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Run(const std::string& cmd, int* code) {
+std::string Shell(const std::string& cmd, int* code) {
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (p == nullptr) return out;
@@ -64,7 +64,7 @@ TEST(ScriptedAudioTest, TheSessionMixOfAScriptedRunSoundsAsTheScriptPlayedIt) {
     std::ofstream(dir / "check.lua") << kScript;
     const std::string wav = (dir / "session.wav").string();
     int code = -1;
-    const std::string out = Run(std::string(bin ? bin : ".") + "/bin/quorbel --persistent-data '" + (dir / "pd").string() +
+    const std::string out = Shell(std::string(bin ? bin : ".") + "/bin/quorbel --persistent-data '" + (dir / "pd").string() +
                                     "' --config '" + (dir / "off.json").string() + "' --virtual-clock --quiet --audio-out '" +
                                     wav + "' --exec '" + (dir / "check.lua").string() + "' 2>&1",
                                 &code);
@@ -75,7 +75,7 @@ TEST(ScriptedAudioTest, TheSessionMixOfAScriptedRunSoundsAsTheScriptPlayedIt) {
         marks += " " + (*it)[1].str();
     ASSERT_NE(marks.find("end="), std::string::npos) << out;
     const std::string audio = source + "/content/builtin/Audio/";
-    const std::string analysis = Run("python3 '" + source + "/tests/app/python/session_wav.py' '" + wav + "' '" + audio +
+    const std::string analysis = Shell("python3 '" + source + "/tests/app/python/session_wav.py' '" + wav + "' '" + audio +
                                          "BGM/music_loading.wav' '" + audio + "Sound/click.wav' 0.8" + marks + " 2>&1",
                                      &code);
     EXPECT_EQ(code, 0) << analysis;

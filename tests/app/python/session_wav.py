@@ -49,7 +49,7 @@ def main():
     _, _, mrate, (m,) = read(music)
     _, _, erate, (e,) = read(effect)
     music_rms = rms(m[len(m) // 10: -len(m) // 10]) * volume  # the steady middle of the loop
-    effect_rms = rms(e)
+    effect_energy = sum(x * x for x in e)  # the effects play at volume 1
     period = round(len(m) * RATE / mrate)  # the loop in output samples
 
     def at(t):
@@ -62,8 +62,11 @@ def main():
     # difference is the effect alone.
     for name in ("effects", "effect2"):
         start = at(marks[name])
-        diff = [left[i] - left[i - period] for i in range(start + 2 * FRAME, start + at(len(e) / erate) - 2 * FRAME)]
-        check(abs(rms(diff) / effect_rms - 1) < 0.05, "%s: the effect's RMS %.4f, expected %.4f" % (name, rms(diff), effect_rms))
+        # Its whole energy (it starts within a frame of the mark): the source's, at the output rate.
+        diff = [left[i] - left[i - period] for i in range(start - 2 * FRAME, start + at(len(e) / erate) + 2 * FRAME)]
+        got = sum(x * x for x in diff)
+        want = effect_energy * RATE / erate
+        check(abs(got / want - 1) < 0.05, "%s: the effect's energy %.2f, expected %.2f" % (name, got, want))
         after = [left[i] - left[i - period] for i in range(start + at(0.15), start + at(0.4))]
         check(rms(after) < 0.002, "%s: after the effect only the music is left (residual %.5f)" % (name, rms(after)))
 
