@@ -203,4 +203,42 @@ TEST_F(MusicManagerTest, ScriptSurface) {
     EXPECT_TRUE(mm->sounds.empty());
 }
 
+// The operations that take or give a clip, from Lua: the clip crosses as an "AudioClip" object.
+TEST_F(MusicManagerTest, ScriptsPassClipsToTheClipOperations) {
+    lua::LuaHost host;
+    host.OpenBindings();
+    std::vector<lua::ScriptValue> out;
+    ASSERT_TRUE(host.Run(R"(
+        local m = AppFramework.Manager.MusicManager.GetMusicManager()
+        local hit = m:LoadAudioClip("Audio/hit")
+        assert(hit ~= nil and hit.name == "hit" and math.abs(hit.length - 1) < 1e-6)
+        assert(m:LoadAudioClip("Audio/none") == nil)
+        local once = m:PlayAssetAudio(hit)
+        local quiet = m:PlayAssetAudio(hit, 0.3)
+        local loop = m:PlayAssetAudioLoop(hit)
+        local prepared = m:GetSamplesAudioSource(hit)
+        assert(m:PlayAssetAudio(nil) == nil)
+        m:PlayAssetBackground(m:LoadAudioClip("Audio/coin"), true)
+        return once, quiet, loop, prepared)", "=clips", &out));
+    ASSERT_EQ(out.size(), 4u);
+    struct Expect {
+        const char* what;
+        float volume;
+        bool loop, playing;
+    };
+    const Expect expect[] = {{"once", 1, false, true}, {"quiet", 0.3f, false, true}, {"loop", 1, true, true}, {"prepared", 1, false, false}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto* go = out[i].AsObject<engine::SceneObject>();
+        ASSERT_NE(go, nullptr) << expect[i].what;
+        EXPECT_EQ(go->Name(), "Audio: hit") << expect[i].what;
+        auto* src = go->GetComponent<AudioSource>();
+        ASSERT_NE(src, nullptr);
+        EXPECT_FLOAT_EQ(src->volume(), expect[i].volume) << expect[i].what;
+        EXPECT_EQ(src->loop, expect[i].loop) << expect[i].what;
+        EXPECT_EQ(src->isPlaying(), expect[i].playing) << expect[i].what;
+    }
+    EXPECT_TRUE(mm->isPlaying());
+    EXPECT_EQ(mm->audio->clip()->name(), "coin");
+}
+
 }  // namespace

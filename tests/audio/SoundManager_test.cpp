@@ -3,6 +3,9 @@
 // length has passed; no clip creates nothing; the global pause and resume; `instance`.
 #include <gtest/gtest.h>
 
+#include "lua/Bind.h"
+#include "lua/LuaHost.h"
+
 #include "audio/SoundManager.h"
 #include "framework/support/EngineFixture.h"
 
@@ -70,6 +73,28 @@ TEST_F(SoundManagerTest, ShutAndOpenPauseAllAudio) {
     EXPECT_TRUE(AudioListener::Paused(*eng));
     sm->OpenSound();
     EXPECT_FALSE(AudioListener::Paused(*eng));
+}
+
+// Every Play form from Lua, with a clip object and the emitter or point arguments scripts pass.
+TEST_F(SoundManagerTest, ScriptsPlayEveryForm) {
+    eng->Step(1.0 / 60);
+    lua::LuaHost host;
+    host.OpenBindings();
+    host.Bind([](lua::Binder& b) { b.Function("Test.Clip", [] { return AudioClip::Silent("boom", 0.5); }); });
+    std::vector<lua::ScriptValue> out;
+    ASSERT_TRUE(host.Run(R"(
+        local sm, clip = SoundManager.instance, Test.Clip()
+        local emitter = GameObject.Find("Emitter").transform
+        local got = {
+            sm:Play(clip), sm:Play(clip, emitter), sm:Play(clip, emitter, 0.5), sm:Play(clip, emitter, 0.5, 2),
+            sm:Play(clip, 0.25, 1.5), sm:Play(clip, Vector3(7, 8, 9)), sm:Play(clip, Vector3(7, 8, 9), 0.25),
+            sm:Play(clip, Vector3(7, 8, 9), 0.25, 3)}
+        assert(#got == 8 and sm:Play(nil) == nil)
+        local text = ""
+        for _, s in ipairs(got) do text = text .. string.format("%g/%g ", s.volume, s.pitch) end
+        return text)", "=sound", &out));
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0].AsString(), "1/1 1/1 0.5/1 0.5/2 0.25/1.5 1/1 0.25/1 0.25/3 ");
 }
 
 }  // namespace
