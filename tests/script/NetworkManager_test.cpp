@@ -392,6 +392,9 @@ struct MuteListener {
 
 TEST_F(NetworkManagerTest, ASilentPeerIsDisconnectedAfterTheReadTimeOutAndAnyByteRestartsIt) {
     EXPECT_EQ(NetworkManager::Timeouts.read, 30);
+    // Virtual time runs far ahead of the I/O thread here: the first packet's write completion
+    // may come "late" on this clock, which is not what this test is about.
+    NetworkManager::Timeouts.write = 0;
     LinkPeer peer;  // accepts, takes the first packet, then says nothing
     Connect(peer, 1);
     EXPECT_EQ(Advance(20), "");
