@@ -1,7 +1,7 @@
 -- The carousel as the game pickers use it: five cards turned by the step buttons and by clicks,
 -- the middle card selected once its turn ends, the largest card drawn on top.
 local T = require("quorbel.test")
-local L = require("lists")
+local L = dofile(debug.getinfo(1, "S").source:sub(2):match("^(.*/)") .. "lists.lua")  -- the helpers beside this file
 
 local canvas = L.canvas("PickerCanvas")
 local pickerGo = L.rect("Picker", canvas, 1000, 300)

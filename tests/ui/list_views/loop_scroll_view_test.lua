@@ -1,7 +1,7 @@
 -- LoopScrollView and UIFixedList as the room lists use them: which row object gets which data
 -- index, and when, as the pointer drags the list.
 local T = require("quorbel.test")
-local L = require("lists")
+local L = dofile(debug.getinfo(1, "S").source:sub(2):match("^(.*/)") .. "lists.lua")  -- the helpers beside this file
 
 local canvas = L.canvas("ListCanvas")
 local list, scroll, content = L.scrollView("Rooms", canvas, 300, 500)

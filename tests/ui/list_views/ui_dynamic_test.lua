@@ -1,7 +1,7 @@
 -- The recycling grid GameLogic.UIDynamic: which cell object shows which index, which callback
 -- fires for which cell, as the pointer drags the grid and the scripts jump and refill.
 local T = require("quorbel.test")
-local L = require("lists")
+local L = dofile(debug.getinfo(1, "S").source:sub(2):match("^(.*/)") .. "lists.lua")  -- the helpers beside this file
 
 local canvas = L.canvas("GridCanvas")
 local gridGo, scroll, content = L.scrollView("Shop", canvas, 300, 500)
@@ -32,12 +32,13 @@ T.eq(events, first, "first fill: 6 lines of 3, in index order")
 T.eq(content.transform.sizeDelta.y, 3400, "34 lines")
 T.eq(grid.useList.Length, 18, "cells alive")
 
--- Two lines down: the six cells of lines 0 and 1 are put away first, then reused for 18..23.
+-- Two lines down, one line a frame: each time the three cells of the line that left are put
+-- away first, then reused for the line that came in.
 events = {}
 T.drag("GridCanvas/Shop", 0, 250, 5)
 T.frames(1)
 T.eq(grid.curScrollPerLineIndex, 2, "first visible line")
-T.eq(events, { "c-1", "c-1", "c-1", "c-1", "c-1", "c-1", "u18", "u19", "u20", "u21", "u22", "u23" },
+T.eq(events, { "c-1", "c-1", "c-1", "u18", "u19", "u20", "c-1", "c-1", "c-1", "u21", "u22", "u23" },
   "put away with -1, then filled")
 T.eq(grid.useList.Length, 18, "no cell was made")
 

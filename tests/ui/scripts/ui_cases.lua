@@ -149,4 +149,20 @@ function C.animation_components_from_scripts()
   T.raises(function() a.IsPlaying = true end, "read-only")
 end
 
+function C.simple_object_list_gives_objects_and_assets()
+  local o = build([=[{"name": "Res", "components": [{"type": "SimpleObjectList", "fields": {"ObjList": [
+    {"key": "coin", "obj": {"ref": "coin"}}, {"key": "icon", "sprite": "sprites/4x2"}, {"key": "coin", "sprite": "sprites/2x2"},
+    {"key": "none"}]}}], "children": [{"name": "Coin", "id": "coin"}]}]=])
+  local l = Test.Get(o, "SimpleObjectList")
+  T.eq(l:GetObjListCount(), 4, "records")
+  T.eq(l:GetObject("coin"), Test.Child(o, "Coin"), "an object of the template, the first of two keys")
+  T.eq(l:GetObject("icon").name, "sprites/4x2", "a sprite asset")
+  T.eq(l:GetObjectofIndex(2).name, "sprites/2x2", "by index")
+  T.eq(l:GetObject("none"), nil, "a record with nothing")
+  T.eq(l:GetObject("Icon"), nil, "keys are case-sensitive")
+  T.eq(l:GetObjectofIndex(4), nil, "beyond the records")
+  T.eq(l:GetKeyofIndex(1), "icon", "key by index")
+  T.eq(l:GetKeyofIndex(-1), nil, "no key before the first")
+end
+
 return C
