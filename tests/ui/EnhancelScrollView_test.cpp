@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,53 @@ TEST_F(Carousel, TheInstanceIsTheCarouselCreatedLastAndAClickWithoutOneDoesNothi
     EXPECT_EQ(EnhancelScrollView::GetInstance(), nullptr);
     card.OnClickScrollViewItem();
     Frames();
+}
+
+}  // namespace
+
+namespace {
+
+// Random odd counts (cards dFactor = 1 / n apart, so the looping track holds them all) and random
+// sequences of steps, clicks by index and swipes, each followed by a random number of frames: the middle card is always a card of the track, at most one card is
+// selected (exactly the middle one once its turn has ended), every placement is finite, and with
+// the looping curves a settled middle card stands at the middle x.
+TEST_F(Carousel, RandomTurnsKeepOneMiddleCardAtTheMiddle) {
+    std::mt19937 rng(18);
+    for (int round = 0; round < 12; ++round) {
+        const int n = 1 + 2 * static_cast<int>(rng() % 4);  // 1, 3, 5 or 7 cards
+        Make(n, std::string(kCentred) + R"(, "dFactor": )" + std::to_string(1.0 / n));
+        auto& in = engine.GetInput();
+        for (int step = 0; step < 40; ++step) {
+            switch (rng() % 4) {
+            case 0: view->OnBtnLeftClick(); break;
+            case 1: view->OnBtnRightClick(); break;
+            case 2: view->SetHorizontalTargetItemIndex(static_cast<int>(rng() % static_cast<unsigned>(n + 2)) - 1); break;
+            default:
+                in.SetMousePosition({600, 100});
+                in.SetMouseButton(1, true);
+                Frames();
+                in.SetMousePosition({600.f + static_cast<float>(static_cast<int>(rng() % 41) - 20), 100});
+                Frames();
+                in.SetMouseButton(1, false);
+            }
+            Frames(1 + static_cast<int>(rng() % 20));
+            const int c = Center();
+            ASSERT_GE(c, 0);
+            ASSERT_LT(c, n);
+            int selected = 0;
+            for (int i = 0; i < n; ++i) {
+                selected += Card(i).isActivity;
+                ASSERT_TRUE(std::isfinite(X(i)) && std::isfinite(Card(i).GetTransform().LocalScale().x));
+            }
+            ASSERT_LE(selected, 1);
+            if (view->canChangeItem && view->currentDuration >= view->duration) {
+                ASSERT_EQ(selected, 1);
+                ASSERT_TRUE(Card(c).isActivity);
+                ASSERT_NEAR(X(c), 0.f, 0.05f) << "round " << round << " step " << step << " n " << n << " target " << view->horizontalTargetValue;
+            }
+        }
+        engine.DestroyImmediate(*root);
+    }
 }
 
 }  // namespace
