@@ -20,6 +20,7 @@
 #include "audio/AudioInstall.h"
 #include "platform/PlatformInstall.h"
 #include "presentation/PresentationComponents.h"
+#include "resources/ResourcesComponents.h"
 #include "shell/AppConst.h"
 #include "shell/DeploymentConfig.h"
 #include "shell/ScriptExec.h"
@@ -57,6 +58,7 @@ void RegisterContentTypes() {
     AppFramework::RegisterShellComponents(reg);
     AppUI::RegisterUiComponents(reg);
     presentation::RegisterPresentationComponents(reg);
+    GameCore::RegisterResourcesComponents(reg);
     AppFramework::RegisterDiagnosticsComponents(reg);
     if (reg.Find("LoadingTipsRoll") == nullptr) {
         reg.Register<update::LoadingTipsRoll>("LoadingTipsRoll")

@@ -148,9 +148,18 @@ double UpdateSeconds(const Tree& t, const std::string& serverBase) {
 }
 
 void RunBench(benchmark::State& state, const std::string& tag, int count, std::size_t size, int delayMs = 0) {
-    static std::map<std::string, Tree> trees;
-    if (!trees.count(tag)) trees[tag] = MakeTree(tag, count, size);
-    const Tree& t = trees[tag];
+    // Built once per run and removed when the process ends (each is up to 80 MB).
+    static struct Trees {
+        std::map<std::string, Tree> byTag;
+        ~Trees() {
+            for (auto& [tag, tree] : byTag) {
+                std::error_code ec;
+                fs::remove_all(tree.root, ec);
+            }
+        }
+    } trees;
+    if (!trees.byTag.count(tag)) trees.byTag[tag] = MakeTree(tag, count, size);
+    const Tree& t = trees.byTag[tag];
     tools::ContentServer server(t.root / "server");
     server.Start();
     if (delayMs > 0) server.AddFault({tools::Fault::Kind::Delay, "/quorbel/en/android_1/home/*", 0, delayMs, 0, -1});

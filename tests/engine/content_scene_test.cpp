@@ -23,6 +23,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "support/core_test_util.h"
+#include "support/http_test_util.h"
 
 using namespace engine;
 using namespace engine::content;
@@ -71,8 +72,7 @@ struct ContentScene : ::testing::Test {
 };
 
 std::string Temp(const std::string& name, const std::string& text) {
-    auto dir = std::filesystem::temp_directory_path() / ("qb_content_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    static qbtest::TempDir dir;  // removed when the test program ends
     auto p = (dir / name).string();
     std::ofstream(p, std::ios::binary) << text;
     return p;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/ObjectPoolManager.h"
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/SceneLoader.h"
 #include "resources/GameCorePools.h"
+#include "resources/ResourcesComponents.h"
 #include "resources/SimplePool.h"
 #include "resources/UIItemsView.h"
 #include "support/ResourceFixture.h"
@@ -176,6 +179,32 @@ TEST_F(PoolFixture, ItemsViewReusesItsItemsInOrder) {
     EXPECT_LT(three[0]->GetTransform().GetSiblingIndex(), three[2]->GetTransform().GetSiblingIndex());
     view.Init(0);
     EXPECT_TRUE(view.GetUseList().empty());
+}
+
+// A template names the list component by its script name and points its "template" field at a
+// scene object inside it.
+TEST_F(PoolFixture, ItemsViewIsPlacedFromContent) {
+    engine::content::ComponentRegistry registry;
+    engine::content::RegisterEngineTypes(registry);
+    GameCore::RegisterResourcesComponents(registry);
+    const char* json = R"({"format": "quorbel-template", "version": 1, "root": {
+      "name": "Mails", "rect": {}, "components": [{"type": "GameCore.UIItemsView", "fields": {"template": {"ref": "row"}}}],
+      "children": [{"name": "Row", "id": "row", "rect": {}}]}})";
+    auto doc = engine::content::ReadDocument(json, "mails.template.json", registry);
+    engine::content::InstantiateOptions o;
+    o.registry = &registry;
+    auto r = engine::content::InstantiateDocument(*eng, doc, o);
+    ASSERT_EQ(r.roots.size(), 1u);
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    auto* view = r.roots.front()->GetComponent<GameCore::UIItemsView>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->templ.Get(), nullptr);
+    EXPECT_EQ(view->templ.Get()->Name(), "Row");
+    view->Init(2);
+    auto items = view->GetUseList();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1]->Name(), "1");
+    EXPECT_NE(items[0], view->templ.Get());
 }
 
 TEST(GameCorePools, CreateOnEmptyCountAndReportADoubleRelease) {
