@@ -5,6 +5,7 @@
 
 #include "lua/Bind.h"
 #include "lua/engine/EngineHandles.h"
+#include "lua/engine/ScriptTypes.h"
 #include "presentation/CardAnimations.h"
 #include "presentation/RMBUtil.h"
 #include "presentation/RenderComponents.h"
@@ -103,12 +104,14 @@ QB_LUA_BINDING(Presentation) {
         .Field("offset", &UIEffect::offset);
     binder.Class<VisibleOrInvisible>("VisibleOrInvisible")
         .Base<engine::Behaviour>()
-        .Method("IsVisible", [](VisibleOrInvisible&, engine::Component& camera, const std::vector<Vector3>& points) {
-            auto* cam = dynamic_cast<engine::Camera*>(&camera);
-            if (cam == nullptr) throw lua::Error("VisibleOrInvisible.IsVisible: the first argument is not a camera");
-            return VisibleOrInvisible::IsVisible(*cam, points);
+        .Method("IsVisible", [](VisibleOrInvisible&, const engine::Camera& camera, const std::vector<Vector3>& points) {
+            return VisibleOrInvisible::IsVisible(camera, points);
         });
-    binder.Class<MSelection>("MSelection").Base<engine::Behaviour>().ReadOnly("isSelected", &MSelection::isSelected);
+    binder.Class<MSelection>("MSelection")
+        .Base<engine::Behaviour>()
+        .ReadOnly("isSelected", &MSelection::isSelected)
+        .Property("select", [](MSelection& m) { return lua::EventOf(m, &MSelection::select); })
+        .Property("deselect", [](MSelection& m) { return lua::EventOf(m, &MSelection::deselect); });
     binder.Class<MmSetQueue>("MmSetQueue")
         .Base<engine::Behaviour>()
         .Field("queueIndex", &MmSetQueue::queueIndex)

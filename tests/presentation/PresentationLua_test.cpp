@@ -14,6 +14,7 @@
 #include "engine/image/Renderer.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "presentation/CardAnimations.h"
 #include "presentation/RenderComponents.h"
 #include "presentation/SlotVisuals.h"
@@ -103,6 +104,8 @@ TEST(PresentationLua, RenderComponentsAndTheSlotTileFromScripts) {
     auto& tileRenderer = tile.AddComponent<Renderer>();
     auto& pai = tile.AddComponent<GBPai>();
     SceneObject& flash = eng.CreateObject("flash");
+    auto& es = eng.CreateObject("EventSystem").AddComponent<ui::EventSystem>();
+    auto& sel = eng.CreateObject("panel").AddComponent<MSelection>();
     SceneObject& env = eng.CreateObject("env");
     env.AddComponent<ZXEnvirmentSystemInit>();
     host.Bind([&](lua::Binder& b) {
@@ -114,6 +117,8 @@ TEST(PresentationLua, RenderComponentsAndTheSlotTileFromScripts) {
         b.Function("T.renderer", [&]() -> Component* { return &tileRenderer; });
         b.Function("T.flash", [&] { return &flash; });
         b.Function("T.step", [&](int n, double dt) { eng.StepFrames(n, dt); });
+        b.Function("T.sel", [&] { return &sel; });
+        b.Function("T.choose", [&](bool on) { es.SetSelectedGameObject(on ? &sel.GetSceneObject() : nullptr); });
     });
     const char* script = R"(
         local e = T.effect()
@@ -124,7 +129,17 @@ TEST(PresentationLua, RenderComponentsAndTheSlotTileFromScripts) {
         assert(v:IsVisible(T.cam(), {Vector3(0, 0, 10)}), "in front")
         assert(not v:IsVisible(T.cam(), {Vector3(0, 0, -10), Vector3(0, 0, 5000)}), "behind and too far")
         local ok, err = pcall(function() return v:IsVisible(T.part(), {Vector3(0, 0, 10)}) end)
-        assert(not ok and tostring(err):find("not a camera"), tostring(err))
+        assert(not ok and tostring(err):find("IsVisible"), tostring(err))
+        local sel = T.sel()
+        local seen = {}
+        sel.select:AddListener(function() seen[#seen + 1] = "select" end)
+        sel.deselect:AddListener(function() seen[#seen + 1] = "deselect" end)
+        T.choose(true)
+        T.step(1, 0.02)
+        assert(sel.isSelected, "selected")
+        T.choose(false)
+        T.step(1, 0.02)
+        assert(table.concat(seen, ",") == "select,deselect", table.concat(seen, ","))
         local p = T.pai()
         p.paiRenderer = T.renderer()
         p.effectObject = T.flash()

@@ -15,7 +15,6 @@
 #include "engine/tween/TweenEngine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/Mask.h"
 #include "engine/ui/Selectable.h"
 #include "lua/Bind.h"
 #include "lua/LuaHost.h"
@@ -64,7 +63,6 @@ protected:
             b.Function("Test.ActiveTweens", [e] { return static_cast<int>(engine::tween::TweenEngine::Of(*e).ActiveCount()); });
             b.Function("Test.Image", [](SceneObject& o) -> engine::Component* { return &o.AddComponent<ui::Image>(); });
             b.Function("Test.Canvas", [](SceneObject& o) { o.AddComponent<ui::Canvas>(); });
-            b.Function("Test.Mask", [](SceneObject& o) { o.AddComponent<ui::Mask>(); });
             b.Function("Test.CanvasGroup", [](SceneObject& o) -> engine::Component* { return &o.AddComponent<ui::CanvasGroup>(); });
             b.Function("Test.Alpha", [](SceneObject& o) {
                 auto* g = o.GetComponent<ui::CanvasGroup>();

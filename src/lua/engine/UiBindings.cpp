@@ -1,5 +1,5 @@
 // Script surface of the engine's UI toolkit: rectangle transforms, canvases and their switches,
-// graphics (Text, Image, RawImage), controls (Selectable, Button, Toggle, ToggleGroup, Slider,
+// graphics (Text, Image, RawImage) and masks, controls (Selectable, Button, Toggle, ToggleGroup, Slider,
 // Scrollbar, InputField), the scroll view, the layout components, the event system, and the
 // control events as objects with AddListener / RemoveListener / RemoveAllListeners / Invoke.
 // Every class is a component (weak, null once destroyed) that scripts can add by class.
@@ -11,6 +11,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "lua/engine/EngineBindings.h"
@@ -190,12 +191,22 @@ void BindGraphics(Binder& b) {
         .Field("raycastTarget", &Graphic::raycastTarget)
         .Property("rectTransform", &Graphic::rectTransform)
         .Property("canvas", &Graphic::canvas)
+        .Property("material", [](const Graphic& g) { return g.material; },
+                  [](Graphic& g, std::shared_ptr<image::Material> m) { g.material = std::move(m); })
+        .Property("materialForRendering", &Graphic::materialForRendering)
         .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
         .Method("SetAllDirty", &Graphic::SetVerticesDirty)
         .Method("SetNativeSize", [](Graphic& g) {
             if (auto* i = dynamic_cast<Image*>(&g)) i->SetNativeSize();
             else if (auto* r = dynamic_cast<RawImage*>(&g)) r->SetNativeSize();
         });
+
+    b.Class<Mask>("Mask")
+        .Base<Behaviour>()
+        .Field("showMaskGraphic", &Mask::showMaskGraphic)
+        .Property("graphic", &Mask::graphic)
+        .Method("MaskEnabled", &Mask::MaskEnabled);
+    AddableUI<Mask>();
 
     b.Enum<TextAnchor>("TextAnchor")
         .Value("UpperLeft", TextAnchor::UpperLeft)

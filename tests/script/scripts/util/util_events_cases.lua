@@ -89,7 +89,7 @@ function cases.mask_state_material_is_the_stencil_material_the_image_draws_with(
     local go = Test.RectObject(name)
     go.transform:SetParent(parent.transform)
     local img = Test.Image(go)
-    if mask then Test.Mask(go) end
+    if mask then go:AddComponent(Mask) end
     return go, img
   end
   local outer = node("outer", canvas, true)
@@ -110,6 +110,8 @@ function cases.mask_state_material_is_the_stencil_material_the_image_draws_with(
   T.eq(mf:HasProperty("_Stencil"), false, "no mask: the image's own material")
   T.eq(mf.shaderName, "UI/Default", "the default UI material")
   T.eq(Util.GetMaskStateSetMaterialValue(imgA) == ma, true, "the same shared material")
+  T.eq(imgA.materialForRendering == ma, true, "what the graphic itself answers")
+  T.eq(outer:GetComponent(Mask).showMaskGraphic, true, "masks show their graphic by default")
   Test.Destroy(a)
   Test.Step(1, 0.02)
   T.eq(Util.GetMaskStateSetMaterialValue(imgA), nil, "a destroyed image gives nil")
