@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 DEMO_ARGS ?=
 
-.PHONY: deps demo test test-asan test-tsan fuzz-smoke bench build-% clean
+.PHONY: deps demo test test-asan test-tsan fuzz-smoke bench api-docs build-% clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -33,6 +33,11 @@ fuzz-smoke: build-fuzz
 
 bench: build-release
 	@bash scripts/bench.sh
+
+# The script API: docs/api-reference.md (checked in; a test fails when it is stale) and the Lua
+# language-server annotations in build/release/quorbel-api.lua (point workspace.library at it).
+api-docs: build-release
+	@build/release/bin/quorbel --api-annotations build/release/quorbel-api.lua --api-reference docs/api-reference.md
 
 clean:
 	rm -rf build

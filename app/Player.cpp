@@ -21,6 +21,7 @@ namespace {
 
 BootFn g_boot;
 ExitCodeFn g_exitFilter;
+ApiExportFn g_apiExport;
 std::atomic<engine::Engine*> g_running{nullptr};
 
 extern "C" void OnStopSignal(int) {
@@ -139,6 +140,7 @@ std::string CheckReadableFile(const std::string& path) {
 }  // namespace
 
 void SetBoot(BootFn boot) { g_boot = std::move(boot); }
+void SetApiExport(ApiExportFn fn) { g_apiExport = std::move(fn); }
 void SetExitCodeFilter(ExitCodeFn filter) { g_exitFilter = std::move(filter); }
 
 void DefaultBoot(engine::Engine& e, const PlayerOptions&) {
@@ -184,6 +186,13 @@ int RunPlayer(int argc, char** argv) {
         }
     }
     if (!o.testFolder.empty()) return RunTestFolder(args, o);
+    if (!o.apiAnnotations.empty()) {
+        if (!g_apiExport) {
+            std::fprintf(stderr, "quorbel: --api-annotations: this build has no script bindings\n");
+            return 2;
+        }
+        return g_apiExport(o);
+    }
 
     engine::Engine e(ToEngineOptions(o, ExecutableDir()));
     g_running.store(&e);

@@ -32,6 +32,11 @@ using ExitCodeFn = std::function<int(int)>;
 void SetExitCodeFilter(ExitCodeFn filter);
 
 std::string ExecutableDir();
+
+// Writes the script API files of --api-annotations / --api-reference; returns the exit code.
+// The executable sets it (it is the one that links every binding).
+using ApiExportFn = std::function<int(const PlayerOptions&)>;
+void SetApiExport(ApiExportFn fn);
 // The running executable's full path (/proc/self/exe).
 std::string ExecutablePath();
 

@@ -55,6 +55,8 @@ std::string UsageText() {
            "  --virtual-clock         game time moves 1/fps per frame and frames run back to back\n"
            "  --quiet                 do not echo the log to stderr (what scripts print still shows)\n"
            "  --log-level LEVEL       lowest level the log echo shows: info (default), warning, error\n"
+           "  --api-annotations FILE  write the script API as Lua language-server annotations and exit\n"
+           "  --api-reference FILE    with --api-annotations: also write the API as a Markdown reference\n"
            "  --version               print the version and exit\n"
            "  --help                  print this text and exit\n"
            "The player exits cleanly on its frame or time limit, on quit, and on SIGINT or SIGTERM.\n"
@@ -197,6 +199,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(i, "--native-script", o.nativeScript)) return r;
         } else if (is(a, "--test")) {
             if (!value(i, "--test", o.testFolder)) return r;
+        } else if (is(a, "--api-annotations")) {
+            if (!value(i, "--api-annotations", o.apiAnnotations)) return r;
+        } else if (is(a, "--api-reference")) {
+            if (!value(i, "--api-reference", o.apiReference)) return r;
         } else if (a == "--virtual-clock") {
             o.virtualClock = true;
         } else if (is(a, "--log-level")) {
@@ -209,6 +215,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (!o.execFile.empty() && !o.testFolder.empty()) return fail("--exec and --test cannot be combined");
+    if (!o.apiReference.empty() && o.apiAnnotations.empty()) return fail("--api-reference needs --api-annotations");
     if (!o.configPath.empty() && !o.help) {
         std::ifstream in(o.configPath, std::ios::binary);
         if (!in) return fail("cannot read the configuration file \"" + o.configPath + "\"");

@@ -41,6 +41,8 @@ struct PlayerOptions {
     std::optional<engine::LogType> logLevel;
     // --virtual-clock: time moves 1/fps per frame and frames run back to back.
     bool virtualClock = false;
+    // --api-annotations FILE [--api-reference FILE.md]: write the script API and exit.
+    std::string apiAnnotations, apiReference;
 };
 
 struct ParseResult {

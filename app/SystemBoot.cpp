@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 
@@ -16,6 +17,8 @@
 #include "engine/log/LogStream.h"
 #include "framework/Facade.h"
 #include "framework/PanelManager.h"
+#include "lua/ApiDescription.h"
+#include "lua/LuaHost.h"
 #include "net/ServerNet.h"
 #include "audio/AudioInstall.h"
 #include "platform/PlatformInstall.h"
@@ -68,6 +71,27 @@ void RegisterContentTypes() {
 }
 
 }  // namespace
+
+int WriteApiFiles(const PlayerOptions& o) {
+    lua::LuaHost host;
+    host.OpenBindings();
+    const lua::ApiDescription api = lua::DescribeApi(host.L());
+    auto write = [](const std::string& path, const std::string& text) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            std::fprintf(stderr, "quorbel: cannot write \"%s\"\n", path.c_str());
+            return false;
+        }
+        return true;
+    };
+    if (!write(o.apiAnnotations, lua::WriteLuaAnnotations(api))) return 2;
+    if (!o.apiReference.empty() && !write(o.apiReference, lua::WriteMarkdownReference(api))) return 2;
+    std::printf("quorbel: %zu classes, %zu enumerations, %zu functions written to %s\n", api.classes.size(), api.enums.size(),
+                api.functions.size(), o.apiAnnotations.c_str());
+    return 0;
+}
 
 void RegisterProcessDecoders() {
     // The process-wide registry outlives every engine of the process, and bundles on any thread

@@ -19,6 +19,10 @@ std::string ContentRoot(engine::Engine& engine);
 
 void SystemBoot(engine::Engine& engine, const PlayerOptions& options);
 
+// --api-annotations / --api-reference: opens every binding in a fresh Lua state and writes the
+// description the binder keeps of them. 0 when written, 2 when a file cannot be written.
+int WriteApiFiles(const PlayerOptions& options);
+
 // Registers the template and audio clip decoders with the process-wide bundle decoder registry
 // (against the global component registry), once per process; later calls do nothing.
 // SystemBoot calls it.

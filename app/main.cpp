@@ -4,5 +4,6 @@
 
 int main(int argc, char** argv) {
     player::SetBoot(player::SystemBoot);
+    player::SetApiExport(player::WriteApiFiles);
     return player::RunPlayer(argc, argv);
 }

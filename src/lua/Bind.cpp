@@ -27,6 +27,8 @@ namespace {
 const char kSharedMetaKey = 0;   // table: shared __gc/__eq/__tostring closures
 const char kFunctionSetMtKey = 0;
 const char kPropertyMtKey = 0;
+const char kEnumsKey = 0;      // table: qualified enum name -> its values table
+const char kFunctionsKey = 0;  // table: qualified free-function name -> its closure
 
 struct PropertyHolder {
     Property* p;
@@ -716,6 +718,10 @@ int OpenEnum(lua_State* L, const std::string& name) {
     lua_newtable(L);  // proxy
     lua_newtable(L);  // metatable
     lua_newtable(L);  // values
+    PushRegistryTable(L, &kEnumsKey);
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, name.c_str());
+    lua_pop(L, 1);
     lua_pushvalue(L, -1);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_setfield(L, -2, "__index");
@@ -746,6 +752,7 @@ struct CFunctionProperty final : Property {
         return 1;
     }
     void Set(lua_State*, int, int) override {}
+    std::string TypeName() const override { return "integer"; }  // arrays' Length
 };
 }  // namespace
 
@@ -804,6 +811,52 @@ void CopyMissing(lua_State* L, int dst, int src, int unless = 0, const char* ski
     }
 }
 }  // namespace
+
+namespace detail {
+
+const Property* ToProperty(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
+    PushRegistryTable(L, &kPropertyMtKey);
+    const bool isProperty = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return isProperty ? static_cast<PropertyHolder*>(lua_touserdata(L, idx))->p : nullptr;
+}
+
+std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>> EnumValues(lua_State* L) {
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>> out;
+    PushRegistryTable(L, &kEnumsKey);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            std::vector<std::pair<std::string, double>> values;
+            lua_pushnil(L);
+            while (lua_next(L, -2) != 0) {
+                if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TNUMBER)
+                    values.emplace_back(lua_tostring(L, -2), lua_tonumber(L, -1));
+                lua_pop(L, 1);
+            }
+            out.emplace_back(lua_tostring(L, -2), std::move(values));
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return out;
+}
+
+std::vector<std::pair<std::string, const FunctionSet*>> FreeFunctions(lua_State* L) {
+    std::vector<std::pair<std::string, const FunctionSet*>> out;
+    PushRegistryTable(L, &kFunctionsKey);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING)
+            if (const FunctionSet* set = ToFunctionSet(L, -1)) out.emplace_back(lua_tostring(L, -2), set);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return out;
+}
+
+}  // namespace detail
 
 void Binder::Finalize() {
     lua_State* L = L_;
@@ -866,6 +919,10 @@ void Binder::AddFunction(const std::string& qualifiedName, std::unique_ptr<detai
     }
     lua_pop(L_, 1);
     detail::PushFunctionSet(L_, qualifiedName, std::move(c));
+    detail::PushRegistryTable(L_, &detail::kFunctionsKey);
+    lua_pushvalue(L_, -2);
+    lua_setfield(L_, -2, qualifiedName.c_str());
+    lua_pop(L_, 1);
     detail::RawSet(L_, -2, leaf.c_str());
     lua_pop(L_, 1);
 }

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "lua/ApiTypes.h"
 #include "lua/Array.h"
 #include "lua/Stack.h"
 
@@ -151,6 +152,26 @@ struct Invoker;
 template <class... A>
 struct Invoker<std::tuple<A...>> {
     static constexpr int kCount = sizeof...(A);
+    // The script-visible signature: every parameter (out-parameters are results as well).
+    template <class R>
+    static ApiSignature Describe() {
+        ApiSignature s;
+        (s.params.push_back(ApiParam{ApiTypeName<A>(), Arg<A>::kOptional}), ...);
+        if constexpr (!std::is_void_v<R>) AppendResults<R>(s.returns);
+        ((Arg<A>::kOut ? s.returns.push_back(ApiTypeName<A>()) : void()), ...);
+        return s;
+    }
+    template <class R>
+    static void AppendResults(std::vector<std::string>& out) {
+        using D = std::decay_t<R>;
+        if constexpr (requires { std::tuple_size<D>::value; }) {
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                (out.push_back(ApiTypeName<std::tuple_element_t<I, D>>()), ...);
+            }(std::make_index_sequence<std::tuple_size_v<D>>{});
+        } else {
+            out.push_back(ApiTypeName<R>());
+        }
+    }
     static constexpr int MinArgs() {
         int min = 0, i = 0;
         ((++i, min = Arg<A>::kOptional ? min : i), ...);
@@ -210,6 +231,7 @@ struct Candidate {
     virtual int Match(lua_State* L, int n) const = 0;  // -1 when the arguments don't fit
     virtual int Call(lua_State* L) = 0;
     virtual std::string Describe() const = 0;           // for "no overload" errors
+    virtual ApiSignature Signature() const = 0;         // for the API description
     virtual int MaxArgs() const = 0;
     virtual lua_CFunction FastThunk() const = 0;        // the closure's function while alone
 };
@@ -228,6 +250,7 @@ struct CallableCandidate final : Candidate {
                " argument(s)";
     }
     int MaxArgs() const override { return Inv::kCount; }
+    ApiSignature Signature() const override { return Inv::template Describe<typename S::Ret>(); }
     lua_CFunction FastThunk() const override { return &Thunk; }
     // A name with one C++ function skips overload resolution and the virtual call.
     static int Thunk(lua_State* L);
@@ -268,6 +291,12 @@ int CallableCandidate<F>::Thunk(lua_State* L) {
 }
 // The set behind a bound closure at idx, or nullptr.
 FunctionSet* ToFunctionSet(lua_State* L, int idx);
+// For the API description: the property behind a record's getter entry at idx (or nullptr),
+// every enum declared in this state with its values, every free function by qualified name.
+struct Property;
+const Property* ToProperty(lua_State* L, int idx);
+std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>> EnumValues(lua_State* L);
+std::vector<std::pair<std::string, const FunctionSet*>> FreeFunctions(lua_State* L);
 
 template <class F>
 std::unique_ptr<Candidate> MakeCandidate(F f) {
@@ -280,6 +309,7 @@ struct Property {
     virtual ~Property() = default;
     virtual int Get(lua_State* L, int selfIdx) = 0;        // pushes 1 value
     virtual void Set(lua_State* L, int selfIdx, int valueIdx) = 0;
+    virtual std::string TypeName() const = 0;  // the value's script type, for the API description
     bool hasSet = false;
 };
 
@@ -288,6 +318,7 @@ struct InstanceProperty final : Property {
     G get;
     S set;
     InstanceProperty(G g, S s) : get(std::move(g)), set(std::move(s)) { hasSet = !std::is_same_v<S, std::nullptr_t>; }
+    std::string TypeName() const override { return ApiTypeName<typename Sig<G>::Ret>(); }
     int Get(lua_State* L, int selfIdx) override {
         using GS = Sig<G>;
         return Invoker<typename GS::Args>::template Call<typename GS::Ret>(L, get, selfIdx);
@@ -309,6 +340,7 @@ struct StaticProperty final : Property {
     G get;
     S set;
     StaticProperty(G g, S s) : get(std::move(g)), set(std::move(s)) { hasSet = !std::is_same_v<S, std::nullptr_t>; }
+    std::string TypeName() const override { return ApiTypeName<typename Sig<G>::Ret>(); }
     int Get(lua_State* L, int) override {
         using GS = Sig<G>;
         return PushResult<typename GS::Ret>(L, get());
@@ -486,7 +518,9 @@ void AddEnumValue(lua_State* L, int ref, const char* name, double value);
 template <class E>
 class EnumBuilder {
 public:
-    EnumBuilder(lua_State* L, const std::string& name) : L_(L), ref_(detail::OpenEnum(L, name)) {}
+    EnumBuilder(lua_State* L, const std::string& name) : L_(L), ref_(detail::OpenEnum(L, name)) {
+        RememberEnumName(typeid(E), name);
+    }
     EnumBuilder& Value(const char* name, E value) {
         detail::AddEnumValue(L_, ref_, name, static_cast<double>(value));
         return *this;

@@ -54,6 +54,12 @@ std::vector<engine::Component*> FindComponentsInChildren(const engine::SceneObje
 engine::Component* FindComponentInParent(const engine::SceneObject& o, const ComponentType& t);
 engine::Component* AddComponentOfType(engine::SceneObject& o, const ComponentType& t);
 
+// In the API annotations: a class table or a type name.
+template <>
+struct ApiType<ComponentType> {
+    static std::string Name() { return "table|string"; }
+};
+
 template <>
 struct Value<ComponentType> {
     static int Match(lua_State* L, int i);
