@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 DEMO_ARGS ?=
 
-.PHONY: deps demo test test-asan test-tsan fuzz-smoke bench api-docs build-% clean
+.PHONY: deps demo test test-asan test-tsan fuzz-smoke bench api-docs check-api-docs build-% clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -38,6 +38,11 @@ bench: build-release
 # language-server annotations in build/release/quorbel-api.lua (point workspace.library at it).
 api-docs: build-release
 	@build/release/bin/quorbel --api-annotations build/release/quorbel-api.lua --api-reference docs/api-reference.md
+
+# CI's check that docs/api-reference.md is current (label `docs`, left out of the presets' suites
+# so a binding change lands first and its reference is regenerated with `make api-docs`).
+check-api-docs: build-release
+	@ctest --test-dir build/release -L docs --output-on-failure
 
 clean:
 	rm -rf build
