@@ -144,6 +144,10 @@ private:
     engine::http::HttpClient& Http();
     void HookUpload(engine::http::HttpRequest& r);
     void PickImage(const char* file, lua::LuaFunction lua);
+    // GetLoadHeaderFile's frame task. (A non-static member: clang's fuzzing build cannot compile
+    // a coroutine that is a free or static function, "Cannot represent a difference across sections".)
+    engine::FrameTask LoadHeaderFile(std::shared_ptr<engine::http::HttpRequest> request, std::string url,
+                                     engine::Handle<engine::SceneObject> target);
     void WatchClients();
 
     std::unique_ptr<engine::http::HttpClient> http_;

@@ -34,23 +34,20 @@ std::function<void(float)>& QualityStore() {
     return store;
 }
 
-// The head image's request and the object to show it on, kept across the frames of the GET.
-engine::FrameTask LoadHeaderFile(std::shared_ptr<engine::http::HttpRequest> request, std::string url,
-                                 engine::Handle<engine::SceneObject> target) {
-    co_await request;
-    if (!request->IsDone() || request->IsError()) {
+// The end of GetLoadHeaderFile: `obj` is null when it was destroyed while the image was on its way.
+void ShowHeadImage(const engine::http::HttpRequest& request, const std::string& url, engine::SceneObject* obj) {
+    if (!request.IsDone() || request.IsError()) {
         engine::Log().Error(url);
-        engine::Log().Error("Downd img error" + (request->IsError() ? ": " + request->Error() : std::string()));
-        co_return;
+        engine::Log().Error("Downd img error" + (request.IsError() ? ": " + request.Error() : std::string()));
+        return;
     }
     auto texture = std::make_shared<engine::image::Texture>(2, 2, engine::image::TextureFormat::ARGB32, false);
     std::string why;
-    if (!texture->LoadImage(request->Bytes(), &why)) {
+    if (!texture->LoadImage(request.Bytes(), &why)) {
         engine::Log().Error("Downd imt to RawImage error: " + why);
-        co_return;
+        return;
     }
-    engine::SceneObject* obj = target.Get();
-    if (obj == nullptr) co_return;  // destroyed while the image was on its way
+    if (obj == nullptr) return;
     if (auto* raw = obj->GetComponent<engine::ui::RawImage>()) raw->SetTexture(texture);
     else if (auto* image = obj->GetComponent<engine::ui::Image>()) image->SetSprite(UtilScene::TextureToSprite(texture));
 }
@@ -58,6 +55,13 @@ engine::FrameTask LoadHeaderFile(std::shared_ptr<engine::http::HttpRequest> requ
 }  // namespace
 
 std::size_t NetworkManager::MaxHttpBodyBytes = std::size_t{32} << 20;
+
+// The head image's request and the object to show it on, kept across the frames of the GET.
+engine::FrameTask NetworkManager::LoadHeaderFile(std::shared_ptr<engine::http::HttpRequest> request, std::string url,
+                                                 engine::Handle<engine::SceneObject> target) {
+    co_await request;
+    ShowHeadImage(*request, url, target.Get());
+}
 
 void NetworkManager::GetLoadHeaderFile(const std::string& url, engine::SceneObject* obj) {
     engine::http::RequestOptions opt;
