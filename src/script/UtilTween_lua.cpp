@@ -34,6 +34,21 @@ std::shared_ptr<tw::Tween> NewSequence() {
     return tw::TweenEngine::Of(*e).NewSequence();
 }
 
+// A wrap mode from a script: one of the WrapMode numbers, nothing else.
+engine::anim::WrapMode CheckedWrapMode(engine::anim::WrapMode m) {
+    using W = engine::anim::WrapMode;
+    switch (m) {
+    case W::Default:
+    case W::Once:
+    case W::Loop:
+    case W::PingPong:
+    case W::ClampForever:
+        return m;
+    }
+    throw lua::Error(std::to_string(static_cast<int>(m)) +
+                     " is not a WrapMode value (WrapMode.Default, Once, Loop, PingPong or ClampForever)");
+}
+
 std::shared_ptr<tw::Tween> Keep(tw::Tween* t) { return t ? t->shared_from_this() : nullptr; }
 
 // Util.On<Kind>(t, func) for each callback kind.
@@ -79,6 +94,13 @@ QB_LUA_BINDING(Tween) {
         .Method("AppendCallback", [](tw::Sequence& s, LuaFunction f) { return s.AppendCallback([f] { f(); }); })
         .Method("InsertCallback", [](tw::Sequence& s, float at, LuaFunction f) { return s.InsertCallback(at, [f] { f(); }); });
 
+    using engine::anim::WrapMode;
+    binder.Enum<WrapMode>("WrapMode")
+        .Value("Default", WrapMode::Default)
+        .Value("Once", WrapMode::Once)
+        .Value("Loop", WrapMode::Loop)
+        .Value("PingPong", WrapMode::PingPong)
+        .Value("ClampForever", WrapMode::ClampForever);
     binder.Class<engine::anim::AnimationCurve>("AnimationCurve")
         .ValueType()
         .New<>()
@@ -88,7 +110,12 @@ QB_LUA_BINDING(Tween) {
         .Method("Evaluate", &engine::anim::AnimationCurve::Evaluate)
         .Method("AddKey", [](engine::anim::AnimationCurve& c, float time, float value, std::optional<float> in,
                              std::optional<float> out) { return c.AddKey({time, value, in.value_or(0), out.value_or(0)}); })
-        .Property("length", [](const engine::anim::AnimationCurve& c) { return static_cast<int>(c.Length()); });
+        .Property("length", [](const engine::anim::AnimationCurve& c) { return static_cast<int>(c.Length()); })
+        // Before the first key and after the last one: hold the end value, loop or ping-pong.
+        .Property("preWrapMode", [](const engine::anim::AnimationCurve& c) { return c.preWrapMode; },
+                  [](engine::anim::AnimationCurve& c, WrapMode m) { c.preWrapMode = CheckedWrapMode(m); })
+        .Property("postWrapMode", [](const engine::anim::AnimationCurve& c) { return c.postWrapMode; },
+                  [](engine::anim::AnimationCurve& c, WrapMode m) { c.postWrapMode = CheckedWrapMode(m); });
 }
 
 QB_LUA_BINDING(UtilTween) {

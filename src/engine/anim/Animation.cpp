@@ -67,7 +67,7 @@ void Animation::Update() {
     for (auto& c : clips_) {
         if (!c.enabled) continue;
         c.time += dt * c.speed;
-        if (c.wrapMode == WrapMode::Clamp && c.length >= 0 && c.time >= c.length) {
+        if ((c.wrapMode == WrapMode::Once || c.wrapMode == WrapMode::Default) && c.length >= 0 && c.time >= c.length) {
             c.enabled = false;  // a clamped clip stops at its end (its time reads 0 again)
             c.time = 0;
         }

@@ -40,7 +40,9 @@ namespace {
 float WrapTime(float t, float start, float end, WrapMode mode) {
     const float len = end - start;
     switch (mode) {
-    case WrapMode::Clamp:
+    case WrapMode::Default:
+    case WrapMode::Once:
+    case WrapMode::ClampForever:
         return std::clamp(t, start, end);
     case WrapMode::Loop: {
         float r = std::fmod(t - start, len);

@@ -7,11 +7,17 @@
 
 namespace engine::anim {
 
-// What the curve does before its first key (pre) and after its last key (post).
+// What the curve does before its first key (pre) and after its last key (post). The numbers are
+// the ones scripts use (WrapMode.Loop is 2). A curve holds its end key's value for Default, Once
+// and ClampForever alike; an animation clip stops at its end for Once and holds it for
+// ClampForever.
 enum class WrapMode {
-    Clamp,     // hold the end key's value
-    Loop,      // repeat the key range
-    PingPong,  // repeat it back and forth
+    Default = 0,
+    Once = 1,          // hold the end key's value
+    Loop = 2,          // repeat the key range
+    PingPong = 4,      // repeat it back and forth
+    ClampForever = 8,  // hold the end key's value
+    Clamp = Once,
 };
 
 struct Keyframe {

@@ -58,11 +58,14 @@ void BindNatives(Binder& b) {
     b.Function(ns + "ScreenPoint", [](const std::string& path) { return ScreenPointOf(&ByPath(path)); });
     b.Function(ns + "ScreenPoint", [](engine::SceneObject* o) { return ScreenPointOf(o); });
     b.Function(ns + "ScreenPoint", [](engine::Component* c) { return ScreenPointOf(c ? &c->GetSceneObject() : nullptr); });
-    b.Function(ns + "Pointer", [](float x, float y, bool down) {
+    b.Function(ns + "ScreenPoint", [](engine::Vector2 p) { return p; });
+    b.Function(ns + "Pointer", [](float x, float y, int button, bool down) {
         auto& in = TheEngine().GetInput();
         in.SetMousePosition({x, y});
-        in.SetMouseButton(0, down);
+        in.SetMouseButton(button, down);
     });
+    b.Function(ns + "Finger", [](int id, float x, float y) { TheEngine().GetInput().SetFinger(id, {x, y}); });
+    b.Function(ns + "ReleaseFinger", [](int id, bool canceled) { TheEngine().GetInput().ReleaseFinger(id, canceled); });
     b.Function(ns + "Key", [](const std::string& name, bool down) { TheEngine().GetInput().SetKey(Key(name), down); });
     b.Function(ns + "TapKey", [](const std::string& name) { TheEngine().GetInput().TapKey(Key(name)); });
     // Real time, for waits on outside peers (a server's reply): a virtual clock runs game time
@@ -162,49 +165,174 @@ function T.waitReal(cond, timeout, what)
 end
 
 -- ---- input ----------------------------------------------------------------------------------
--- A target is a path ("loginPanel/TipsPanel/Button"), a GameObject or a component.
-local pointer = { x = 0, y = 0, down = false }
+-- A target is a path ("loginPanel/TipsPanel/Button"), a GameObject, a component, or a screen
+-- point (a Vector2 or {x, y}).
+local pointer = { x = 0, y = 0, down = { [0] = false, false, false } }
+local fingers = {}  -- finger id -> {x, y} while down
 
-local function at(target)
-  local p = native.ScreenPoint(target)
+-- A misused call is an error naming it, at the line of the test file that made it.
+local function misuse(name, text)
+  local level = 2
+  while true do
+    local info = debug.getinfo(level, "S")
+    if info == nil then level = 2; break end
+    if info.source ~= "=quorbel.test" and info.what ~= "C" then break end
+    level = level + 1
+  end
+  error("quorbel.test." .. name .. ": " .. text, level)
+end
+
+local function at(name, target)
+  if target == nil then misuse(name, "no target (a path, a GameObject, a component or a screen point)") end
+  if type(target) == "table" and getmetatable(target) == nil then
+    local x, y = target.x or target[1], target.y or target[2]
+    if type(x) ~= "number" or type(y) ~= "number" then
+      misuse(name, "a screen point needs numbers x and y, got " .. describe(target))
+    end
+    return x, y
+  end
+  local ok, p = pcall(native.ScreenPoint, target)
+  if not ok then
+    misuse(name, (tostring(p):gsub("^.-__qb_test_native%.ScreenPoint: ", "")))
+  end
   return p.x, p.y
 end
-function T.screenPoint(target) return native.ScreenPoint(target) end
+function T.screenPoint(target)
+  local x, y = at("screenPoint", target)
+  return Vector2(x, y)
+end
 
-function T.press(target)
-  inCoroutine("press")
-  pointer.x, pointer.y = at(target)
-  pointer.down = true
-  native.Pointer(pointer.x, pointer.y, true)
+local buttons = { left = 0, right = 1, middle = 2, [0] = 0, [1] = 1, [2] = 2 }
+local function buttonOf(name, b)
+  if b == nil then return 0 end
+  local n = buttons[b]
+  if n == nil then
+    misuse(name, 'the button is "left", "right", "middle" or 0, 1, 2, got ' .. describe(b))
+  end
+  return n
+end
+
+local function pressAt(name, target, button)
+  inCoroutine(name)
+  local b = buttonOf(name, button)
+  pointer.x, pointer.y = at(name, target)
+  pointer.down[b] = true
+  native.Pointer(pointer.x, pointer.y, b, true)
+  coroutine.yield()
+  return b
+end
+
+local function releaseAt(name, target, button)
+  inCoroutine(name)
+  local b = buttonOf(name, button)
+  if target ~= nil then pointer.x, pointer.y = at(name, target) end
+  pointer.down[b] = false
+  native.Pointer(pointer.x, pointer.y, b, false)
   coroutine.yield()
 end
 
-function T.release(target)
-  inCoroutine("release")
-  if target ~= nil then pointer.x, pointer.y = at(target) end
-  pointer.down = false
-  native.Pointer(pointer.x, pointer.y, false)
-  coroutine.yield()
-end
+function T.press(target, button) pressAt("press", target, button) end
+function T.release(target, button) releaseAt("release", target, button) end
 
 -- Press and release on the target; its click handlers have run when this returns.
-function T.click(target)
-  T.press(target)
-  T.release()
+function T.click(target, button)
+  local b = pressAt("click", target, button)
+  releaseAt("click", nil, b)
+end
+
+local function steps(name, frames)
+  if frames == nil then return 5 end
+  if type(frames) ~= "number" or frames < 1 then misuse(name, "frames must be a number >= 1, got " .. describe(frames)) end
+  return math.floor(frames)
+end
+local function delta(name, dx, dy)
+  if type(dx) ~= "number" or type(dy) ~= "number" then
+    misuse(name, string.format("dx and dy must be numbers, got %s, %s", describe(dx), describe(dy)))
+  end
 end
 
 -- Presses on the target, moves by (dx, dy) pixels over `frames` frames (default 5), releases.
-function T.drag(target, dx, dy, frames)
+function T.drag(target, dx, dy, frames, button)
   inCoroutine("drag")
-  frames = math.max(1, math.floor(tonumber(frames) or 5))
-  T.press(target)
+  delta("drag", dx, dy)
+  frames = steps("drag", frames)
+  local b = pressAt("drag", target, button)
   local x0, y0 = pointer.x, pointer.y
   for i = 1, frames do
     pointer.x, pointer.y = x0 + dx * i / frames, y0 + dy * i / frames
-    native.Pointer(pointer.x, pointer.y, true)
+    native.Pointer(pointer.x, pointer.y, b, true)
     coroutine.yield()
   end
-  T.release()
+  releaseAt("drag", nil, b)
+end
+
+-- ---- touches ----------------------------------------------------------------------------------
+-- Fingers by id (any whole number >= 0): each call shows in the next frame, which has run when it
+-- returns. While a finger is down the UI event system follows the fingers, not the mouse.
+local function fingerOf(name, id)
+  if type(id) ~= "number" or id < 0 or id ~= math.floor(id) then
+    misuse(name, "the finger id must be a whole number >= 0, got " .. describe(id))
+  end
+  return id
+end
+local function downFinger(name, id)
+  local f = fingers[fingerOf(name, id)]
+  if f == nil then misuse(name, string.format("finger %d is not down (touchBegin it first)", id)) end
+  return f
+end
+
+local function begin(name, finger, target)
+  inCoroutine(name)
+  fingerOf(name, finger)
+  if fingers[finger] ~= nil then misuse(name, string.format("finger %d is already down (touchEnd it first)", finger)) end
+  local x, y = at(name, target)
+  fingers[finger] = { x = x, y = y }
+  native.Finger(finger, x, y)
+  coroutine.yield()
+  return fingers[finger]
+end
+function T.touchBegin(finger, target) begin("touchBegin", finger, target) end
+
+-- Moves a finger that is down onto a target or screen point.
+function T.touchMove(finger, target)
+  inCoroutine("touchMove")
+  local f = downFinger("touchMove", finger)
+  f.x, f.y = at("touchMove", target)
+  native.Finger(finger, f.x, f.y)
+  coroutine.yield()
+end
+
+local function lift(name, finger, canceled)
+  inCoroutine(name)
+  downFinger(name, finger)
+  fingers[finger] = nil
+  native.ReleaseFinger(finger, canceled)
+  coroutine.yield()
+end
+function T.touchEnd(finger) lift("touchEnd", finger, false) end
+function T.touchCancel(finger) lift("touchCancel", finger, true) end
+
+-- A finger down and up on the target (default finger 0): its click handlers have run on return.
+function T.tap(target, finger)
+  finger = finger or 0
+  begin("tap", finger, target)
+  lift("tap", finger, false)
+end
+
+-- A finger down on the target, moved by (dx, dy) over `frames` frames (default 5), lifted.
+function T.swipe(target, dx, dy, frames, finger)
+  inCoroutine("swipe")
+  delta("swipe", dx, dy)
+  frames = steps("swipe", frames)
+  finger = finger or 0
+  local f = begin("swipe", finger, target)
+  local x0, y0 = f.x, f.y
+  for i = 1, frames do
+    f.x, f.y = x0 + dx * i / frames, y0 + dy * i / frames
+    native.Finger(finger, f.x, f.y)
+    coroutine.yield()
+  end
+  lift("swipe", finger, false)
 end
 
 -- A key pressed and released: both edges show in the next frame, which has run on return.

@@ -329,6 +329,27 @@ function cases.curves_as_ease()
   T.near(tr.localPosition.x, 2.5, 1e-4, "linear curve from the start value read when it started (5)")
 end
 
+function cases.curve_wrap_modes_loop_and_ping_pong()
+  T.eq({WrapMode.Default, WrapMode.Once, WrapMode.Loop, WrapMode.PingPong, WrapMode.ClampForever}, {0, 1, 2, 4, 8})
+  local c = AnimationCurve.Linear(0, 0, 1, 1)
+  T.eq({c.preWrapMode, c.postWrapMode}, {WrapMode.Once, WrapMode.Once}, "a new curve holds its end values")
+  T.near(c:Evaluate(1.25), 1, 1e-6, "held after the last key")
+  c.postWrapMode = WrapMode.Loop
+  c.preWrapMode = WrapMode.PingPong
+  T.eq({c.preWrapMode, c.postWrapMode}, {WrapMode.PingPong, WrapMode.Loop})
+  T.near(c:Evaluate(1.25), 0.25, 1e-5, "loop after the end")
+  T.near(c:Evaluate(3.75), 0.75, 1e-5, "loop, fourth round")
+  T.near(c:Evaluate(-0.25), 0.25, 1e-5, "ping-pong before the start")
+  T.near(c:Evaluate(-1.25), 0.75, 1e-5, "ping-pong, second round back")
+  c.postWrapMode = WrapMode.PingPong
+  T.near(c:Evaluate(1.25), 0.75, 1e-5, "ping-pong after the end")
+  c.postWrapMode = WrapMode.ClampForever
+  T.near(c:Evaluate(7), 1, 1e-6, "clamp forever holds the end")
+  T.raises(function() c.postWrapMode = 3 end, "postWrapMode", "3 is not a WrapMode value")
+  T.raises(function() c.preWrapMode = "Loop" end, "preWrapMode")
+  T.eq(c.postWrapMode, WrapMode.ClampForever, "a refused mode changes nothing")
+end
+
 function cases.shake_returns_to_the_start()
   local go, tr = obj("shake", 1, 2, 3)
   Util.DoShakePosition(tr, 1, Vector3(1, 0.5, 0))
