@@ -157,7 +157,8 @@ void EventSystem::Process() {
     if (input.TouchCount() > 0) {
         for (const Touch& t : input.Touches())
             inputs.push_back({t.fingerId, t.position, t.phase == TouchPhase::Began,
-                              t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled, {}});
+                              t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled, {},
+                              t.phase == TouchPhase::Canceled});
     } else {
         inputs.push_back({PointerIdForMouse(), input.MousePosition(), input.GetMouseButtonDown(0),
                           input.GetMouseButtonUp(0), input.MouseScrollDelta()});
@@ -196,7 +197,7 @@ void EventSystem::ProcessPointer(const PointerInput& in) {
     data.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
     SceneObject* over = data.pointerCurrentRaycast.gameObject.Get();
 
-    ProcessPress(data, in.pressed, in.released, over);
+    ProcessPress(data, in.pressed, in.released, over, in.canceled);
     if (!in.released) {
         HandleEnterExit(data, over);
         ProcessDrag(data);
@@ -211,7 +212,7 @@ void EventSystem::ProcessPointer(const PointerInput& in) {
     }
 }
 
-void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool released, SceneObject* over) {
+void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool released, SceneObject* over, bool canceled) {
     if (pressed) {
         data.eligibleForClick = true;
         data.delta = {};
@@ -235,12 +236,13 @@ void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool releas
             events::Execute<IInitializePotentialDragHandler>(drag, data, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
     }
     if (released) {
+        if (canceled) data.eligibleForClick = false;
         events::Execute<IPointerUpHandler>(data.pointerPress.Get(), data, &IPointerUpHandler::OnPointerUp);
         SceneObject* clickHandler = events::GetEventHandler<IPointerClickHandler>(over);
         SceneObject* press = data.pointerPress.Get();
         if (press && press == clickHandler && data.eligibleForClick)
             events::Execute<IPointerClickHandler>(press, data, &IPointerClickHandler::OnPointerClick);
-        if (data.pointerDrag.Get() && data.dragging)
+        if (data.pointerDrag.Get() && data.dragging && !canceled)
             events::ExecuteHierarchy<IDropHandler>(over, data, &IDropHandler::OnDrop);
         data.eligibleForClick = false;
         data.lastPress = data.pointerPress;

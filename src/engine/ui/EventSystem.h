@@ -68,9 +68,10 @@ private:
         Vector2 position;
         bool pressed, released;
         Vector2 scroll;
+        bool canceled = false;  // the system took the finger away: up and end of drag, no click, no drop
     };
     void ProcessPointer(const PointerInput& in);
-    void ProcessPress(PointerEventData& data, bool pressed, bool released, SceneObject* over);
+    void ProcessPress(PointerEventData& data, bool pressed, bool released, SceneObject* over, bool canceled = false);
     void ProcessDrag(PointerEventData& data);
     void HandleEnterExit(PointerEventData& data, SceneObject* newEnter);
     PointerEventData& DataFor(int id);

@@ -39,10 +39,10 @@ T.near(t0.position.x, center.x, 1e-3, "finger 0 on the button")
 T.touchBegin(3, Vector2(10, 20))
 T.eq(Input.touchCount, 2, "two fingers")
 local phases = {}
-for _, t in ipairs(Input.touches) do phases[t.fingerId] = t.phase end
+for _, t in ipairs(Input.touches:ToTable()) do phases[t.fingerId] = t.phase end
 T.eq(phases, { [0] = TouchPhase.Stationary, [3] = TouchPhase.Began }, "a second finger begins")
 T.touchMove(3, { x = 40, y = 60 })
-for _, t in ipairs(Input.touches) do
+for _, t in ipairs(Input.touches:ToTable()) do
   if t.fingerId == 3 then
     T.eq({ t.phase, t.position.x, t.position.y, t.deltaPosition.x, t.deltaPosition.y },
          { TouchPhase.Moved, 40, 60, 30, 40 }, "finger 3 moved")
@@ -50,7 +50,7 @@ for _, t in ipairs(Input.touches) do
 end
 local function phaseById()
   local p = {}
-  for _, t in ipairs(Input.touches) do p[t.fingerId] = t.phase end
+  for _, t in ipairs(Input.touches:ToTable()) do p[t.fingerId] = t.phase end
   return p
 end
 T.touchEnd(3)

@@ -330,13 +330,16 @@ function cases.curves_as_ease()
 end
 
 function cases.curve_wrap_modes_loop_and_ping_pong()
-  T.eq({WrapMode.Default, WrapMode.Once, WrapMode.Loop, WrapMode.PingPong, WrapMode.ClampForever}, {0, 1, 2, 4, 8})
+  T.eq(table.concat({WrapMode.Default, WrapMode.Once, WrapMode.Loop, WrapMode.PingPong, WrapMode.ClampForever}, " "),
+       "0 1 2 4 8", "the scripts' WrapMode numbers")
   local c = AnimationCurve.Linear(0, 0, 1, 1)
-  T.eq({c.preWrapMode, c.postWrapMode}, {WrapMode.Once, WrapMode.Once}, "a new curve holds its end values")
+  T.eq(c.preWrapMode, WrapMode.Once, "a new curve holds its start value")
+  T.eq(c.postWrapMode, WrapMode.Once, "a new curve holds its end value")
   T.near(c:Evaluate(1.25), 1, 1e-6, "held after the last key")
   c.postWrapMode = WrapMode.Loop
   c.preWrapMode = WrapMode.PingPong
-  T.eq({c.preWrapMode, c.postWrapMode}, {WrapMode.PingPong, WrapMode.Loop})
+  T.eq(c.preWrapMode, WrapMode.PingPong, "pre")
+  T.eq(c.postWrapMode, WrapMode.Loop, "post")
   T.near(c:Evaluate(1.25), 0.25, 1e-5, "loop after the end")
   T.near(c:Evaluate(3.75), 0.75, 1e-5, "loop, fourth round")
   T.near(c:Evaluate(-0.25), 0.25, 1e-5, "ping-pong before the start")
