@@ -109,6 +109,25 @@ local function fail(what, text, level)
 end
 T.fail = function(text) error(tostring(text), 2) end
 
+-- A misused call is an error naming it, at the line of the test file that made it.
+local function misuse(name, text)
+  local level = 2
+  while true do
+    local info = debug.getinfo(level, "S")
+    if info == nil then level = 2; break end
+    if info.source ~= "=quorbel.test" and info.what ~= "C" then break end
+    level = level + 1
+  end
+  error("quorbel.test." .. name .. ": " .. text, level)
+end
+
+-- An optional number argument: nil gives the default, anything but a number is misuse.
+local function number(name, what, v, default)
+  if v == nil then return default end
+  if type(v) ~= "number" or v ~= v then misuse(name, what .. " must be a number, got " .. describe(v)) end
+  return v
+end
+
 local function inCoroutine(name)
   if coroutine.running() == nil then
     error("quorbel.test." .. name .. ": waits need the --exec script's coroutine (not the main thread)", 3)
@@ -118,13 +137,13 @@ end
 -- ---- waits ----------------------------------------------------------------------------------
 function T.frames(n)
   inCoroutine("frames")
-  n = n or 1
+  n = number("frames", "the frame count", n, 1)
   for _ = 1, n do coroutine.yield() end
 end
 
 function T.seconds(s)
   inCoroutine("seconds")
-  local stop = Time.time + (tonumber(s) or 0)
+  local stop = Time.time + number("seconds", "the time", s, 0)
   repeat coroutine.yield() until Time.time >= stop
 end
 
@@ -132,8 +151,8 @@ end
 -- (default 5), checking once per frame.
 function T.waitUntil(cond, timeout, what)
   inCoroutine("waitUntil")
-  if type(cond) ~= "function" then error("quorbel.test.waitUntil: the condition must be a function", 2) end
-  timeout = tonumber(timeout) or 5
+  if type(cond) ~= "function" then misuse("waitUntil", "the condition must be a function, got " .. describe(cond)) end
+  timeout = number("waitUntil", "the time-out", timeout, 5)
   local t0 = Time.time
   while true do
     local v = cond()
@@ -150,8 +169,8 @@ end
 -- a virtual clock game time keeps step with the peer instead of racing past it.
 function T.waitReal(cond, timeout, what)
   inCoroutine("waitReal")
-  if type(cond) ~= "function" then error("quorbel.test.waitReal: the condition must be a function", 2) end
-  timeout = tonumber(timeout) or 5
+  if type(cond) ~= "function" then misuse("waitReal", "the condition must be a function, got " .. describe(cond)) end
+  timeout = number("waitReal", "the time-out", timeout, 5)
   local r0 = native.RealTime()
   while true do
     local v = cond()
@@ -169,18 +188,6 @@ end
 -- point (a Vector2 or {x, y}).
 local pointer = { x = 0, y = 0, down = { [0] = false, false, false } }
 local fingers = {}  -- finger id -> {x, y} while down
-
--- A misused call is an error naming it, at the line of the test file that made it.
-local function misuse(name, text)
-  local level = 2
-  while true do
-    local info = debug.getinfo(level, "S")
-    if info == nil then level = 2; break end
-    if info.source ~= "=quorbel.test" and info.what ~= "C" then break end
-    level = level + 1
-  end
-  error("quorbel.test." .. name .. ": " .. text, level)
-end
 
 local function at(name, target)
   if target == nil then misuse(name, "no target (a path, a GameObject, a component or a screen point)") end
@@ -336,38 +343,56 @@ function T.swipe(target, dx, dy, frames, finger)
 end
 
 -- A key pressed and released: both edges show in the next frame, which has run on return.
+local function keyName(name, key)
+  if type(key) ~= "string" then misuse(name, 'the key is a KeyCode name ("Escape", "A", ...), got ' .. describe(key)) end
+  return key
+end
+local function native_call(name, f, ...)
+  local ok, err = pcall(f, ...)
+  if not ok then misuse(name, (tostring(err):gsub("^.-__qb_test_native%.[%w_]+: ", ""))) end
+end
+
 function T.key(name)
   inCoroutine("key")
-  native.TapKey(name)
+  native_call("key", native.TapKey, keyName("key", name))
   coroutine.yield()
 end
-function T.keyDown(name) native.Key(name, true); inCoroutine("keyDown"); coroutine.yield() end
-function T.keyUp(name) native.Key(name, false); inCoroutine("keyUp"); coroutine.yield() end
+function T.keyDown(name)
+  inCoroutine("keyDown")
+  native_call("keyDown", native.Key, keyName("keyDown", name), true)
+  coroutine.yield()
+end
+function T.keyUp(name)
+  inCoroutine("keyUp")
+  native_call("keyUp", native.Key, keyName("keyUp", name), false)
+  coroutine.yield()
+end
 
 -- ---- assertions -----------------------------------------------------------------------------
+-- Equal values, tables compared deeply; else false, the first differing key path and the two
+-- values found there.
 local function deepEqual(a, b, path, seen)
   if a == b then return true end
-  if type(a) ~= "table" or type(b) ~= "table" then return false, path end
+  if type(a) ~= "table" or type(b) ~= "table" then return false, path, a, b end
   seen = seen or {}
   if seen[a] == b then return true end
   seen[a] = b
   for k, v in pairs(a) do
-    local ok, where = deepEqual(v, b[k], path .. "[" .. describe(k) .. "]", seen)
-    if not ok then return false, where end
+    local ok, where, x, y = deepEqual(v, b[k], path .. "[" .. describe(k) .. "]", seen)
+    if not ok then return false, where, x, y end
   end
-  for k in pairs(b) do
-    if a[k] == nil then return false, path .. "[" .. describe(k) .. "]" end
+  for k, v in pairs(b) do
+    if a[k] == nil then return false, path .. "[" .. describe(k) .. "]", nil, v end
   end
   return true
 end
 
 function T.eq(actual, expected, what)
-  local ok, where = deepEqual(actual, expected, "", nil)
+  local ok, where, got, want = deepEqual(actual, expected, "", nil)
   if ok then return actual end
   if where ~= nil and where ~= "" then
-    local function get(t, p) local f = loadstring("local t = ... return t" .. p); return f(t) end
-    fail(what, string.format("at %s expected %s, got %s (whole value %s)", where, describe(get(expected, where)),
-      describe(get(actual, where)), describe(actual)))
+    fail(what, string.format("at %s expected %s, got %s (whole value %s)", where, describe(want), describe(got),
+      describe(actual)))
   end
   fail(what, string.format("expected %s, got %s", describe(expected), describe(actual)))
 end
@@ -378,7 +403,8 @@ function T.ne(actual, unexpected, what)
 end
 
 function T.near(actual, expected, tolerance, what)
-  tolerance = tolerance or 1e-6
+  if type(expected) ~= "number" then misuse("near", "the expected value must be a number, got " .. describe(expected)) end
+  tolerance = number("near", "the tolerance", tolerance, 1e-6)
   if type(actual) ~= "number" or math.abs(actual - expected) > tolerance then
     fail(what, string.format("expected %s within %s, got %s", describe(expected), describe(tolerance), describe(actual)))
   end
@@ -418,6 +444,9 @@ end
 -- fn must raise an error whose text contains every given fragment (plain text, not patterns).
 -- Returns the error text.
 function T.raises(fn, ...)
+  if type(fn) ~= "function" then
+    misuse("raises", "expects the function to call, got " .. describe(fn) .. " (wrap the call: function() ... end)")
+  end
   local ok, err = pcall(fn)
   if ok then fail(nil, "expected an error, but the call returned") end
   err = tostring(err)
