@@ -240,8 +240,8 @@ void EnhancelScrollView::Swipe() {
             first = pointer;
             isMove = true;
             timeTouchPhaseEnded = now;
-        } else if (touch->phase == engine::TouchPhase::Ended) {
-            isMove = false;
+        } else if (touch->phase == engine::TouchPhase::Ended || touch->phase == engine::TouchPhase::Canceled) {
+            isMove = false;  // a finger the system took away ends the swipe too
         }
     }
 }
