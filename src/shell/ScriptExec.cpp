@@ -31,7 +31,10 @@ function exec.step()
   local r = { coroutine.resume(co) }
   if not r[1] then return "error", debug.traceback(co, tostring(r[2])) end
   if coroutine.status(co) ~= "dead" then return "running" end
-  if r[2] == false then return "error", exec.name .. " returned false" end
+  if r[2] == false then
+    local why = r[3] ~= nil and (": " .. tostring(r[3])) or ""
+    return "error", exec.name .. " returned false" .. why
+  end
   return "done"
 end
 function exec.where()

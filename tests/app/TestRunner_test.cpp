@@ -137,6 +137,8 @@ TEST_F(TestRunnerTest, FailuresNameTheValuesAndWhere) {
          "return false\n",
          "", {"check.lua returned false"}},
         {"a script that does not compile", "local x = = 1\n", "", {"check.lua:1:"}},
+        {"a false result with its reason", "return false, 'the lobby never opened'\n", "",
+         {"check.lua returned false: the lobby never opened"}},
     };
     for (const Case& c : cases) {
         PlayerRun r = Exec(c.script, std::string("--virtual-clock --quiet ") + c.args);
