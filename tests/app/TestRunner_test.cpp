@@ -205,6 +205,10 @@ TEST_F(TestRunnerTest, ScriptOutputReachesStdoutWhateverTheEcho) {
     EXPECT_NE(loud.out.find("hello\t42\n"), std::string::npos) << loud.Both();
     EXPECT_EQ(loud.err.find("hello"), std::string::npos) << "printed once, not echoed again\n" << loud.Both();
     EXPECT_NE(loud.err.find("[Log] quorbel: first frame"), std::string::npos) << loud.Both();
+    // Without the content update the lobby's "hall" bundle is not there: the sample lobby says
+    // so instead of logging a failed bundle open in every offline run.
+    EXPECT_EQ(loud.err.find("cannot open bundle"), std::string::npos) << loud.Both();
+    EXPECT_NE(loud.out.find("[lua] hall rows: skipped"), std::string::npos) << loud.Both();
 
     PlayerRun errorsOnly = Player("--log-level error --exec '" + Write("bad.lua", "print('shown')\nerror('boom')") + "'");
     EXPECT_EQ(errorsOnly.code, 1);

@@ -66,9 +66,12 @@ end
 function GameManager.OnInitOK()
   print("[lua] GameManager.OnInitOK()")
   -- The lobby's rows come from its "hall" bundle through the resource manager and the pools.
-  -- A host without the resource manager (or the pools) skips them.
+  -- A host without the resource manager (or the pools) skips them, and so does a run without
+  -- the content update: the bundle arrives with the "home" module, it is not built in.
   local rmClass, pmClass = AppFramework.Manager.ResourceManager, AppFramework.Manager.ObjectPoolManager
-  if rmClass ~= nil and pmClass ~= nil and rmClass.Get() ~= nil and pmClass.Get() ~= nil then
+  if not AppFramework.AppConst.UpdateMode then
+    print("[lua] hall rows: skipped, the \"hall\" bundle comes with the content update (UpdateMode is off)")
+  elseif rmClass ~= nil and pmClass ~= nil and rmClass.Get() ~= nil and pmClass.Get() ~= nil then
     local ok, err = pcall(function() require("Home/HallItems").Show(3) end)
     if not ok then print("[lua] hall rows: " .. tostring(err)) end
   end
