@@ -12,6 +12,7 @@
 #include "engine/core/RectTransform.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "lua/Bind.h"
 #include "lua/LuaHost.h"
 #include "lua/engine/EngineHandles.h"
@@ -63,6 +64,13 @@ void BindNatives(Binder& b) {
         auto& in = TheEngine().GetInput();
         in.SetMousePosition({x, y});
         in.SetMouseButton(button, down);
+    });
+    // The front-most UI object at a screen point as the event system sees it (nil: none).
+    b.Function(ns + "HitAt", [](float x, float y) -> engine::SceneObject* {
+        engine::ui::EventSystem* es = engine::ui::EventSystem::Current(TheEngine());
+        if (es == nullptr) throw Error("no event system is enabled, so no pointer input reaches the UI");
+        auto hits = es->RaycastAll({x, y});
+        return hits.empty() ? nullptr : hits.front().gameObject.Get();
     });
     b.Function(ns + "Finger", [](int id, float x, float y) { TheEngine().GetInput().SetFinger(id, {x, y}); });
     b.Function(ns + "ReleaseFinger", [](int id, bool canceled) { TheEngine().GetInput().ReleaseFinger(id, canceled); });
@@ -207,6 +215,15 @@ end
 function T.screenPoint(target)
   local x, y = at("screenPoint", target)
   return Vector2(x, y)
+end
+
+-- What the pointer would hit on the target: the front-most UI object there, or nil. A click
+-- reaches a target only when this is the target or one of its children.
+function T.hit(target)
+  local x, y = at("hit", target)
+  local ok, r = pcall(native.HitAt, x, y)
+  if not ok then misuse("hit", (tostring(r):gsub("^.-__qb_test_native%.HitAt: ", ""))) end
+  return r
 end
 
 local buttons = { left = 0, right = 1, middle = 2, [0] = 0, [1] = 1, [2] = 2 }
