@@ -144,8 +144,7 @@ private:
     engine::http::HttpClient& Http();
     void HookUpload(engine::http::HttpRequest& r);
     void PickImage(const char* file, lua::LuaFunction lua);
-    // GetLoadHeaderFile's frame task. (A non-static member: clang's fuzzing build cannot compile
-    // a coroutine that is a free or static function, "Cannot represent a difference across sections".)
+    // GetLoadHeaderFile's frame task: the GET, then the image shown on `target` if it still lives.
     engine::FrameTask LoadHeaderFile(std::shared_ptr<engine::http::HttpRequest> request, std::string url,
                                      engine::Handle<engine::SceneObject> target);
     void WatchClients();

@@ -16,6 +16,8 @@ namespace AppFramework {
 // A (name, value) pair as scripts hold it ("AppFramework.Update.NamePair"); std::pair itself
 // would cross as two results.
 struct NamePair {
+    NamePair() = default;
+    NamePair(std::string key, std::string value) : Key(std::move(key)), Value(std::move(value)) {}
     std::string Key;
     std::string Value;
 };
