@@ -65,6 +65,10 @@ void ResourceManager::SetScriptConverter(std::function<lua::ScriptValue(const As
     Converter() = std::move(convert);
 }
 
+lua::ScriptValue ResourceManager::ForScripts(const AssetList& list) {
+    return Converter() ? Converter()(list) : lua::ScriptValue{};
+}
+
 void ResourceManager::Awake() { loader_ = std::make_unique<engine::assets::AssetBundleLoader>(GetEngine().MainQueue()); }
 
 void ResourceManager::OnDestroy() {

@@ -78,6 +78,8 @@ public:
     static ResourceManager* Get();
     // How an asset list reaches a Lua function; installed by the script surface.
     static void SetScriptConverter(std::function<lua::ScriptValue(const AssetList&)> convert);
+    // An asset list as the scripts' functions receive it (nil before the script surface is open).
+    static lua::ScriptValue ForScripts(const AssetList& list);
 
     void SetEnv(ResourceEnv env) { env_ = std::move(env); }
     const ResourceEnv& Env() const { return env_; }

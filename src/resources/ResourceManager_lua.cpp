@@ -37,6 +37,34 @@ std::vector<std::string> One(const std::string& name) { return {name}; }
 
 }  // namespace
 
+namespace {
+
+// How loaded assets reach the scripts' functions: an array (a[0], a.Length) of the objects the
+// scripts use, not of the assets that hold them: a texture asset gives its Texture2D and an
+// audio asset its AudioClip (scripts assign them straight to images, sources and the music
+// manager); text assets, templates and the rest come as themselves.
+lua::ScriptValue AssetsForScripts(const AssetList& list) {
+    std::vector<lua::ScriptValue> out;
+    out.reserve(list.size());
+    for (const auto& a : list) {
+        if (!a) {
+            out.emplace_back();
+        } else if (auto* t = dynamic_cast<const engine::assets::TextureAsset*>(a.get()); t && t->Texture()) {
+            out.push_back(lua::ScriptValue::Shared(t->Texture()));
+        } else if (auto* c = dynamic_cast<const engine::content::AudioClipAsset*>(a.get()); c && c->Clip()) {
+            out.push_back(lua::ScriptValue::Shared(c->Clip()));
+        } else {
+            auto [cls, p] = lua::DynamicClassOf(a.get());  // the asset's own class (TextAsset, Template...)
+            lua::ScriptValue v;
+            v.v = lua::SharedRef{cls, std::shared_ptr<void>(a, p)};
+            out.push_back(std::move(v));
+        }
+    }
+    return lua::ScriptValue::Copy(lua::Array<lua::ScriptValue>(std::move(out)));
+}
+
+}  // namespace
+
 QB_LUA_BINDING(ResourceAssets) {
     binder.Class<Asset>("Asset")
         .Property("name", [](const Asset& a) { return a.Name(); })
@@ -68,9 +96,8 @@ QB_LUA_BINDING(ResourceAssets) {
 
     // Asset lists reach Lua functions as copied array values: the class needs its copy hooks
     // in this state before the first callback.
-    lua::Value<lua::Array<AssetPtr>>::EnsureClass();
-    lua::detail::ArrayBinding<AssetPtr>::Bind(binder.L());
-    ResourceManager::SetScriptConverter([](const AssetList& list) { return lua::ScriptValue::Copy(lua::Array<AssetPtr>(list)); });
+    lua::Value<lua::Array<lua::ScriptValue>>::EnsureClass();
+    ResourceManager::SetScriptConverter(&AssetsForScripts);
 }
 
 QB_LUA_BINDING(ResourceManager) {

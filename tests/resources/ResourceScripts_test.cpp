@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "ContentPipeline.h"
+#include "engine/content/EngineTypes.h"
+#include "engine/image/ImageCodec.h"
+#include "engine/image/Texture.h"
 #include "framework/ObjectPoolManager.h"
 #include "lua/LuaHost.h"
 #include "lua/ScriptSource.h"
@@ -77,3 +80,31 @@ TEST_F(ScriptFixture, SampleLobbyLoadsInstantiatesPoolsAndReleases) {
 }
 
 TEST_F(ScriptFixture, BatchFromScripts) { RunScript("batch"); }
+
+// What a script's function receives for loaded assets: the texture and the clip themselves
+// (assignable to images, sources and the music manager), text assets as themselves, in order.
+TEST_F(ScriptFixture, LoadedTexturesAndClipsReachScriptsAsThemselves) {
+    engine::image::ImageData im{2, 3, std::vector<std::uint8_t>(2 * 3 * 4, 200)};
+    auto tex = std::make_shared<engine::image::Texture>(1, 1);
+    std::string err;
+    ASSERT_TRUE(tex->LoadImage(engine::image::EncodePng(im), &err)) << err;
+    tex->name = "avatar";
+    const std::string text = "welcome";
+    AssetList list{std::make_shared<engine::assets::TextureAsset>("avatar", tex),
+                   std::make_shared<engine::content::AudioClipAsset>("coin", engine::audio::AudioClip::Silent("coin", 0.5)),
+                   std::make_shared<engine::assets::TextAsset>("notice", std::vector<std::uint8_t>(text.begin(), text.end()))};
+    std::vector<lua::ScriptValue> r;
+    ASSERT_TRUE(host->Run(R"(
+        local function kind(o) return (tostring(o):match("^[^:]+")) end
+        return function(objs)
+          local t, c, x = objs[0], objs[1], objs[2]
+          return table.concat({objs.Length, kind(t), t.name, t.width .. "x" .. t.height, kind(c), c.name, kind(x), x.text}, " ")
+        end)", "=f", &r));
+    ASSERT_EQ(r.size(), 1u);
+    auto* fn = std::get_if<std::shared_ptr<lua::LuaFunction>>(&r[0].v);
+    ASSERT_TRUE(fn && *fn);
+    std::vector<lua::ScriptValue> out;
+    ASSERT_TRUE((*fn)->Call({ResourceManager::ForScripts(list)}, &out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].AsString(), "3 Texture2D avatar 2x3 AudioClip coin TextAsset welcome");
+}
