@@ -425,8 +425,20 @@ int CallFunctionSet(lua_State* L) {
             }
         }
         if (pick == nullptr) {
+            // Each form once, by its parameter types ("(number, string?)"): two binding files
+            // may add the same form, and counts alone do not tell forms apart.
+            std::vector<std::string> seen;
             std::string forms;
-            for (auto& x : c) forms += (forms.empty() ? "" : ", ") + x->Describe();
+            for (auto& x : c) {
+                const ApiSignature sig = x->Signature();
+                std::string f = "(";
+                for (std::size_t i = 0; i < sig.params.size(); ++i)
+                    f += (i ? ", " : "") + sig.params[i].type + (sig.params[i].optional ? "?" : "");
+                f += ")";
+                if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
+                seen.push_back(f);
+                forms += (forms.empty() ? "" : ", ") + f;
+            }
             throw Error("no overload takes " + ArgTypes(L) + "; forms: " + forms);
         }
         return pick->Call(L);

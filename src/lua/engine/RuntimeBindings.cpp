@@ -19,8 +19,8 @@ engine::Input& In() { return CurrentEngine().GetInput(); }
 engine::Screen& Scr() { return CurrentEngine().GetScreen(); }
 engine::Application& App() { return CurrentEngine().GetApplication(); }
 
-double NonNegative(double s, const char* what) {
-    if (!std::isfinite(s) || s < 0) throw Error(std::string(what) + " must be a number >= 0");
+double NonNegative(double s) {  // the binder names the property in the error
+    if (!std::isfinite(s) || s < 0) throw Error("must be a finite number >= 0");
     return s;
 }
 
@@ -63,9 +63,9 @@ void BindTime(Binder& b) {
         .StaticProperty("realtimeSinceStartup", [] { return T().RealtimeSinceStartup(); })
         .StaticProperty("frameCount", [] { return T().FrameCount(); })
         .StaticProperty("timeScale", [] { return T().TimeScale(); },
-                        [](double s) { T().SetTimeScale(NonNegative(s, "Time.timeScale")); })
+                        [](double s) { T().SetTimeScale(NonNegative(s)); })
         .StaticProperty("maximumDeltaTime", [] { return T().MaximumDeltaTime(); },
-                        [](double s) { T().SetMaximumDeltaTime(NonNegative(s, "Time.maximumDeltaTime")); });
+                        [](double s) { T().SetMaximumDeltaTime(NonNegative(s)); });
 }
 
 void BindScreen(Binder& b) {

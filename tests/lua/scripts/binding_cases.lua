@@ -8,7 +8,8 @@ function C.overload_by_type_and_count()
   T.eq(c:Add(1.5), "double", "fraction picks the floating form")
   T.eq(c:Add(1, 2), "int,int", "two arguments")
   T.eq(c:Add("x"), "string", "string")
-  T.raises(function() c:Add({}) end, "Test.Counter.Add", "no overload")
+  T.raises(function() c:Add({}) end, "Test.Counter.Add", "no overload",
+    "forms: (Test.Counter, integer), (Test.Counter, number), (Test.Counter, integer, integer), (Test.Counter, string)")
   T.raises(function() c:Add(1, 2, 3) end, "no overload")
 end
 
