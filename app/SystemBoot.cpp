@@ -137,6 +137,7 @@ void SystemBoot(engine::Engine& e, const PlayerOptions& o) {
     if (!nativeError.empty()) return Refuse(e, "the desktop native side cannot start: " + nativeError);
     BootHooks::UseManager<Manager::NetworkManager>("NetworkManager");
     Manager::NetworkManager::SetDataPathProvider([] { return Util::DataPath(); });
+    SocketClient::SetConfiguredAddress([] { return SocketClient::Address{AppConst::SocketAddress, AppConst::SocketPort}; });
     if (!o.quiet) update::AppView::SetTerminal(std::make_shared<update::TerminalProgress>(stdout));
 
     const std::string err = engine::content::RegisterSceneFile(e, content + "/scenes/" + kFirstScene + ".scene.json");

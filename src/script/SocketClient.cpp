@@ -26,6 +26,24 @@ SocketClient::SocketClient(asio::io_context& io, std::uint16_t socketID, Owner o
 
 SocketClient::~SocketClient() = default;
 
+namespace {
+std::function<SocketClient::Address()>& ConfiguredAddress() {
+    static std::function<SocketClient::Address()> provider;
+    return provider;
+}
+}  // namespace
+
+void SocketClient::SetConfiguredAddress(std::function<Address()> provider) { ConfiguredAddress() = std::move(provider); }
+
+void SocketClient::SendConnect() {
+    const Address a = ConfiguredAddress() ? ConfiguredAddress()() : Address{};
+    if (a.host.empty() || a.host == "null" || a.port < 1 || a.port > 65535) {
+        engine::Log().Error("SocketClient " + std::to_string(socketID_) + ": no game-socket address is configured");
+        return;
+    }
+    ConnectServer(a.host, a.port);
+}
+
 void SocketClient::ConnectServer(const std::string& host, int port) {
     connected_ = false;
     isConnecting_ = true;

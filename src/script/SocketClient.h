@@ -64,6 +64,15 @@ public:
     // earlier connection left open. -101 when connected; a failure is a disconnect of kind
     // Exception (an event only if this client had connected before).
     void ConnectServer(const std::string& host, int port);
+    // Connects to the configured game-socket address (the shell's AppConst.SocketAddress and
+    // SocketPort, handed over at boot by SetConfiguredAddress). Without a usable address
+    // ("null", empty, or a port outside 1..65535) it logs why and connects nothing.
+    void SendConnect();
+    struct Address {
+        std::string host;
+        int port = 0;
+    };
+    static void SetConfiguredAddress(std::function<Address()> provider);
     // Encodes one command with this client's cipher and queues it for writing. Raises
     // PacketError when it does not fit one packet. An unconnected client reports
     // "WriteMessage faild".

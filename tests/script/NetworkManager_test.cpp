@@ -34,6 +34,7 @@ using AppFramework::Facade;
 using AppFramework::Manager::LuaManager;
 using AppFramework::Manager::NetworkManager;
 using testpeer::LinkPeer;
+using AppFramework::SocketClient;
 
 extern char** environ;
 
@@ -473,3 +474,20 @@ TEST_F(NetworkManagerTest, ScriptsSetTheTimeOutsAndF1DropsConnectionOne) {
 }
 
 }  // namespace
+
+// A client's own SendConnect() uses the configured game-socket address; with none configured
+// it says so and connects nothing.
+TEST_F(NetworkManagerTest, AClientConnectsToTheConfiguredAddress) {
+    LinkPeer peer;
+    SocketClient::SetConfiguredAddress([&] { return SocketClient::Address{"null", 0}; });
+    auto client = nm->getSocketClient(5);
+    ASSERT_TRUE(client);
+    client->SendConnect();
+    EXPECT_TRUE(Logged("SocketClient 5: no game-socket address is configured"));
+    EXPECT_FALSE(client->ConnectPending());
+    SocketClient::SetConfiguredAddress([&] { return SocketClient::Address{"127.0.0.1", peer.Port()}; });
+    client->SendConnect();
+    ASSERT_TRUE(peer.Accept());
+    EXPECT_EQ(Events(1), "-101:5");
+    SocketClient::SetConfiguredAddress(nullptr);
+}
