@@ -1,6 +1,7 @@
 #include "update/UpdateDriver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "engine/assets/AssetBundle.h"
@@ -490,20 +491,35 @@ UpdateDriver::Fetch UpdateDriver::TakeFetch(const std::string& name, const std::
 
 efs::IoStatus UpdateDriver::CommitVerified() {
     if (verified_.empty()) return efs::IoStatus::Ok();
-    std::vector<Verified> batch;
-    batch.swap(verified_);
     // 1. the bodies on the device, 2. renamed into place, 3. the renames on the device,
     // 4. one journal line each. A crash anywhere leaves each bundle's old file or its verified
-    // new one under its name, and a record that names only what is durably there.
+    // new one under its name, and a record that names only what is durably there. On a
+    // failure the batch stays, so a later commit finishes it (what was renamed stays renamed).
     if (auto st = efs::SyncFileSystemOf(state_.HotDataPath()); !st) return st;
-    for (const auto& v : batch) {
+    for (auto& v : verified_) {
+        if (v.renamed) continue;
         if (auto st = efs::RenameDurable(v.part, v.path, /*syncFolder=*/false); !st) return st;
+        v.renamed = true;
     }
     if (auto st = efs::SyncFileSystemOf(state_.HotDataPath()); !st) return st;
     std::vector<std::pair<std::string, std::string>> lines;
-    lines.reserve(batch.size());
-    for (auto& v : batch) lines.emplace_back(std::move(v.name), std::move(v.md5));
-    return state_.RecordDownloaded(lines);
+    lines.reserve(verified_.size());
+    for (const auto& v : verified_) lines.emplace_back(v.name, v.md5);
+    if (auto st = state_.RecordDownloaded(lines); !st) return st;
+    verified_.clear();
+    return efs::IoStatus::Ok();
+}
+
+engine::FrameTask UpdateDriver::CommitTask(efs::IoStatus* result) {
+    *result = CommitVerified();
+    if (*result || fetches_.empty()) co_return;
+    // The transfers ahead may hold the room the records need (a nearly full disk): drop them,
+    // wait until the transfer thread has let their files go, and try once more.
+    engine::Log().Error("update: " + result->error + "; trying again without the transfers ahead");
+    DropFetches();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!env_.http->Idle() && std::chrono::steady_clock::now() < until) co_await engine::WaitForNextFrame{};
+    *result = CommitVerified();
 }
 
 namespace {
@@ -559,11 +575,10 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
         co_await engine::WaitForSeconds{kProgressInterval};
         // Still waiting for the network: make what was verified a while ago durable and
         // recorded meanwhile, rather than holding it until the batch is full.
+        // A failure here is only logged: the batch stays and the next commit finishes it.
         if (!req->IsDone() && !verified_.empty() && clock.Now() - verifiedSince_ >= kCommitDelay) {
-            if (auto st = CommitVerified(); !st) {
-                fail(st.error);
-                co_return;
-            }
+            if (auto st = CommitVerified(); !st) engine::Log().Error("update: " + st.error);
+            verifiedSince_ = clock.Now();
         }
         if (!req->IsDone() && clock.Now() - fetch.started >= kBundleTimeoutSeconds) {
             timeoutError = "timed out after " + std::to_string(static_cast<int>(kBundleTimeoutSeconds)) + " s";
@@ -599,7 +614,9 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
     state_.UpdateList.Erase(name);
     // The stored manifest digest must never run ahead of the manifest on disk.
     if (verified_.size() >= kCommitBatch || name == kManifestName) {
-        if (auto st = CommitVerified(); !st) {
+        efs::IoStatus st;
+        co_await CommitTask(&st);
+        if (!st) {
             fail(st.error);
             co_return;
         }

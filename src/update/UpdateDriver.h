@@ -191,10 +191,13 @@ private:
     // the network would cost more than the downloads on a fast one.)
     struct Verified {
         std::string name, md5, part, path;
+        bool renamed = false;  // moved into place by a commit that then failed to record it
     };
     static constexpr std::size_t kCommitBatch = 64;
     static constexpr double kCommitDelay = 1.0;
     engine::fs::IoStatus CommitVerified();
+    // CommitVerified, once more without the transfers ahead when it fails beside them.
+    engine::FrameTask CommitTask(engine::fs::IoStatus* result);
     std::vector<Verified> verified_;
     double verifiedSince_ = 0;  // clock time of the oldest entry of verified_
     engine::FrameTask FileListTask(std::vector<NamePath> list, std::function<void(bool)> callback);

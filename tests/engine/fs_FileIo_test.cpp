@@ -66,6 +66,25 @@ TEST_F(FileIo, SizeLimitFailsTheWriteAndKeepsTheOldFile) {
     EXPECT_EQ(CountEntries(), 1u);  // the temporary file is gone
 }
 
+// An append that only partly fits leaves the file as it was: a torn line would be continued by
+// the next append and corrupt a record.
+TEST_F(FileIo, AFailedAppendLeavesNoTornLine) {
+    ASSERT_TRUE(engine::fs::AppendDurable(dir_ / "journal", "a|1\n"));
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 8;  // room for 4 more bytes of the 12 below
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto st = engine::fs::AppendDurable(dir_ / "journal", "home/ui|22\n");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(Read(dir_ / "journal"), "a|1\n");
+    ASSERT_TRUE(engine::fs::AppendDurable(dir_ / "journal", "b|2\n"));
+    EXPECT_EQ(Read(dir_ / "journal"), "a|1\nb|2\n");
+}
+
 TEST_F(FileIo, FullFilesystemFailsTheWriteAndKeepsTheOldFile) {
     fs::path mnt = dir_ / "small";
     fs::create_directories(mnt);

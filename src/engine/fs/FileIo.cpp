@@ -126,6 +126,8 @@ IoStatus AppendDurable(const std::filesystem::path& path, std::string_view data)
     const bool existed = IsRegularFile(path);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return IoStatus::Fail(SysError("open", path, errno));
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
     int err = 0;
     bool ok = WriteAll(fd, data, &err);
     const char* step = "append to";
@@ -133,6 +135,12 @@ IoStatus AppendDurable(const std::filesystem::path& path, std::string_view data)
         ok = false;
         err = errno;
         step = "flush";
+    }
+    // A failed append (a full disk) must not leave half a record: the next append would
+    // continue the torn line. Cut the file back to where it was.
+    if (!ok && sized) {
+        const int cut = ::ftruncate(fd, before.st_size);
+        (void)cut;  // best effort: the error reported is the write's
     }
     if (::close(fd) != 0 && ok) {
         ok = false;

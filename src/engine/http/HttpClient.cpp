@@ -509,12 +509,14 @@ void HttpClient::WorkerMain() {
                 const bool abort = stop || t->cancel->load();
                 if (abort) t->cancel->store(true);
                 PostCompletion(queue_, std::move(t), abort ? CURLE_ABORTED_BY_CALLBACK : CURLE_OK);
+                inFlight_.fetch_sub(1);
                 continue;
             }
             CURL* e = t->easy;
             if (curl_multi_add_handle(multi, e) != CURLM_OK) {
                 t->setupError = "cannot start the transfer";
                 PostCompletion(queue_, std::move(t), CURLE_OK);
+                inFlight_.fetch_sub(1);
                 continue;
             }
             active.emplace(e, std::move(t));
@@ -527,6 +529,7 @@ void HttpClient::WorkerMain() {
                 it = active.erase(it);
                 t->cancel->store(true);
                 PostCompletion(queue_, std::move(t), CURLE_ABORTED_BY_CALLBACK);
+                inFlight_.fetch_sub(1);
             } else {
                 ++it;
             }
@@ -545,6 +548,7 @@ void HttpClient::WorkerMain() {
             auto t = std::move(it->second);
             active.erase(it);
             PostCompletion(queue_, std::move(t), rc);
+                inFlight_.fetch_sub(1);
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
@@ -613,6 +617,7 @@ HttpRequestPtr HttpClient::Start(std::shared_ptr<RequestPlan> plan) {
     } else {
         Configure(*t, options_);
     }
+    inFlight_.fetch_add(1);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         incoming_.push_back(std::move(t));

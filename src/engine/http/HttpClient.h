@@ -12,6 +12,7 @@
 // complete as cancelled at the next drain.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -101,6 +102,10 @@ public:
     // "a=1&b=x%20y" in the given order.
     static std::string EncodeForm(const std::vector<FormField>& fields);
 
+    // True when the transfer thread holds no request any more: every finished or cancelled
+    // transfer has closed its file (a cancelled download's file keeps its disk space until then).
+    bool Idle() const { return inFlight_.load() == 0; }
+
     struct RequestPlan;  // what one request asks for (defined in HttpClient.cpp)
 
 private:
@@ -126,6 +131,7 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_
     bool stop_ = false;                                 // guarded by mutex_
+    std::atomic<int> inFlight_{0};                      // started, not yet let go by the worker
     std::shared_ptr<Waker> waker_;  // shared with requests so Cancel can wake the worker
     std::unique_ptr<DigestLanes> lanes_;  // outlives the worker (it posts to them)
     std::thread worker_;
