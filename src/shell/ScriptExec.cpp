@@ -17,18 +17,40 @@ namespace {
 // The runner's Lua side: the file becomes a coroutine; step() resumes it and reports "running",
 // "done" or "error" with the coroutine's own traceback (where the script raised, not where the
 // runner resumed it). Defined in Lua so the error text comes back to the caller.
-constexpr const char* kRunner = R"(
+constexpr const char* kRunner = R"LUA(
 local exec = {}
 __qb_exec = exec
 function exec.start(code, chunkname)
   local f, err = loadstring(code, chunkname)
   if not f then return false, err end
+  -- Compiled loops do not see hooks: the file's own code runs interpreted, so the yield limit
+  -- below can stop a loop in it that never yields.
+  if jit then jit.off(f, true) end
   exec.co, exec.name = coroutine.create(f), chunkname:sub(2)
   return true
 end
+-- A resume that runs this long in real time without yielding (a loop that never yields) is
+-- stopped with an error where it spins, instead of holding the run until an outside watchdog
+-- kills it without a word. The test module's setYieldLimit changes it.
+exec.yieldLimit = 30
+local gettime = package.loaded["socket.core"] and package.loaded["socket.core"].gettime or os.time
+local function watch(co)
+  local t0 = gettime()
+  local function hook()
+    if gettime() - t0 > exec.yieldLimit then
+      error(string.format("%s ran %g s of real time without yielding (a loop without coroutine.yield() or a quorbel.test wait?)",
+        exec.name, exec.yieldLimit), 2)
+    end
+  end
+  debug.sethook(co, hook, "", 100000)
+  return hook
+end
 function exec.step()
   local co = exec.co
+  local hook = watch(co)
   local r = { coroutine.resume(co) }
+  -- Hooks are per VM in LuaJIT: clear ours only (an interrupt of the player may have replaced it).
+  if debug.gethook(co) == hook then debug.sethook(co) end
   if not r[1] then return "error", debug.traceback(co, tostring(r[2])) end
   if coroutine.status(co) ~= "dead" then return "running" end
   if r[2] == false then
@@ -41,7 +63,7 @@ function exec.where()
   if exec.co == nil or coroutine.status(exec.co) == "dead" then return "" end
   return debug.traceback(exec.co, "waiting")
 end
-)";
+)LUA";
 
 lua::LuaHost* Host() {
     if (!LuaBehaviour::initialize) return nullptr;

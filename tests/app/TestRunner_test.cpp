@@ -137,6 +137,9 @@ TEST_F(TestRunnerTest, FailuresNameTheValuesAndWhere) {
          "return false\n",
          "", {"check.lua returned false"}},
         {"a script that does not compile", "local x = = 1\n", "", {"check.lua:1:"}},
+        {"a loop that never yields, stopped where it spins",
+         "local T = require('quorbel.test')\nT.setYieldLimit(1)\nlocal done = false\nwhile not done do end\n", "",
+         {"check.lua ran 1 s of real time without yielding", "check.lua:4"}},
         {"a false result with its reason", "return false, 'the lobby never opened'\n", "",
          {"check.lua returned false: the lobby never opened"}},
     };

@@ -191,6 +191,15 @@ function T.waitReal(cond, timeout, what)
   end
 end
 
+-- How long one stretch of the test may run without yielding, in real seconds (default 30),
+-- before the run stops it with an error at the line where it spins.
+function T.setYieldLimit(s)
+  s = number("setYieldLimit", "the limit", s, nil)
+  if s == nil or s <= 0 then misuse("setYieldLimit", "the limit must be a number of seconds > 0, got " .. describe(s)) end
+  if __qb_exec == nil then misuse("setYieldLimit", "only files run by --exec or --test have the limit") end
+  __qb_exec.yieldLimit = s
+end
+
 -- ---- input ----------------------------------------------------------------------------------
 -- A target is a path ("loginPanel/TipsPanel/Button"), a GameObject, a component, or a screen
 -- point (a Vector2 or {x, y}).
