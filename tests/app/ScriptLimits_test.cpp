@@ -113,7 +113,8 @@ TEST_F(ScriptLimitsTest, DestroyingTheRunningObjectIsDeferred) {
 // hook reaches) ends the process after the grace period. Both say so and exit with their code.
 TEST_F(ScriptLimitsTest, EndlessLoopsStopAtTheTimeLimitAndOnSignals) {
     const std::string interpreted = "jit.off()\nprint('looping')\nwhile true do end\n";
-    const std::string compiled = "print('looping')\nlocal x = 0\nwhile true do x = x + 1 end\n";
+    // The --exec file's own functions run interpreted; a chunk it loads is compiled as usual.
+    const std::string compiled = "print('looping')\nloadstring('local x = 0 while true do x = x + 1 end')()\n";
     struct Case {
         const char* what;
         const std::string* script;
