@@ -32,6 +32,28 @@ protected:
     fs::path dir_;
 };
 
+// A file-size limit while it lives: write() past it fails with EFBIG, as a quota would, and
+// SIGXFSZ is ignored so that it does not kill the test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ok_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int);
+    bool ok_ = false;
+};
+
 TEST_F(FileIo, WritesNewFileAndReplacesOldOneWithoutLeavingTemporaries) {
     ASSERT_TRUE(engine::fs::WriteFileAtomic(dir_ / "a.txt", "first"));
     EXPECT_EQ(Read(dir_ / "a.txt"), "first");
@@ -50,16 +72,12 @@ TEST_F(FileIo, MissingFolderIsAnErrorNamingThePath) {
 
 TEST_F(FileIo, SizeLimitFailsTheWriteAndKeepsTheOldFile) {
     ASSERT_TRUE(engine::fs::WriteFileAtomic(dir_ / "rec", "old record"));
-    // A file-size limit makes write() fail with EFBIG, as a quota would; SIGXFSZ must not kill us.
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto st = engine::fs::WriteFileAtomic(dir_ / "rec", std::string(100000, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    engine::fs::IoStatus st;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        st = engine::fs::WriteFileAtomic(dir_ / "rec", std::string(100000, 'x'));
+    }
     ASSERT_FALSE(st);
     EXPECT_NE(st.error.find("rec"), std::string::npos) << st.error;
     EXPECT_EQ(Read(dir_ / "rec"), "old record");
@@ -70,15 +88,12 @@ TEST_F(FileIo, SizeLimitFailsTheWriteAndKeepsTheOldFile) {
 // the next append and corrupt a record.
 TEST_F(FileIo, AFailedAppendLeavesNoTornLine) {
     ASSERT_TRUE(engine::fs::AppendDurable(dir_ / "journal", "a|1\n"));
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 8;  // room for 4 more bytes of the 12 below
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto st = engine::fs::AppendDurable(dir_ / "journal", "home/ui|22\n");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    engine::fs::IoStatus st;
+    {
+        FileSizeLimit limit(8);  // room for 4 more bytes of the 11 below
+        ASSERT_TRUE(limit.ok());
+        st = engine::fs::AppendDurable(dir_ / "journal", "home/ui|22\n");
+    }
     ASSERT_FALSE(st);
     EXPECT_EQ(Read(dir_ / "journal"), "a|1\n");
     ASSERT_TRUE(engine::fs::AppendDurable(dir_ / "journal", "b|2\n"));
