@@ -95,11 +95,12 @@ protected:
         while (seen < n && std::chrono::steady_clock::now() < deadline) {
             eng->Step(0.02);
             std::vector<lua::ScriptValue> out;
-            lua->Host()->Run("return take()", "=take", &out);
+            // Counted by the scripts, not by the separators: a payload may hold a '|' byte.
+            lua->Host()->Run("local n = #calls return take(), n", "=take", &out);
             const std::string got = out.empty() ? "" : out[0].AsString();
             if (!got.empty()) {
                 all += (all.empty() ? "" : " | ") + got;
-                seen = static_cast<std::size_t>(std::count(all.begin(), all.end(), '|')) + 1;
+                seen += out.size() > 1 ? static_cast<std::size_t>(out[1].AsNumber()) : 1;
             }
             if (seen < n) std::this_thread::sleep_for(1ms);
         }
