@@ -61,12 +61,14 @@ void NetworkManager::Shutdown() {
         clients.swap(SocketClientMap);
     }
     for (auto& [id, c] : clients) c->Close();
-    *self_ = nullptr;
     if (work_) work_.reset();
     if (ioThread_.joinable()) {
         io_.stop();
         ioThread_.join();
     }
+    // Only now, with the I/O thread gone: its handlers read this to reach the manager (a client
+    // reporting its own removal), and the map they would look in is already empty.
+    *self_ = nullptr;
 }
 
 void NetworkManager::OnDestroy() {
