@@ -44,6 +44,15 @@ Bytes Payload(std::size_t n) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The baseline: kBatch copies of the same bytes, each kept from being optimised away.
+void CopyBatch(Bytes& dst, const std::uint8_t* src, std::size_t n) {
+    for (int i = 0; i < kBatch; ++i) {
+        std::memcpy(dst.data(), src, n);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void Report(benchmark::State& state, double codec, double base) {
     state.counters["x_baseline"] = base > 0 ? codec / base : 0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBatch * state.range(0));
@@ -59,11 +68,7 @@ void BM_EncodeEncipher(benchmark::State& state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(net::EncodePacket(tx, 1, 2, payload));
         const auto t1 = Clock::now();
-        for (int i = 0; i < kBatch; ++i) {
-            std::memcpy(dst.data(), payload.data(), payload.size());
-            benchmark::DoNotOptimize(dst.data());
-            benchmark::ClobberMemory();
-        }
+        CopyBatch(dst, payload.data(), payload.size());
         const auto t2 = Clock::now();
         codec += Seconds(t1 - t0);
         base += Seconds(t2 - t1);
@@ -123,11 +128,7 @@ void BM_CipherRoundTrip(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
         const auto t1 = Clock::now();
-        for (int i = 0; i < kBatch; ++i) {
-            std::memcpy(dst.data(), payload.data(), n);
-            benchmark::DoNotOptimize(dst.data());
-            benchmark::ClobberMemory();
-        }
+        CopyBatch(dst, payload.data(), n);
         const auto t2 = Clock::now();
         codec += Seconds(t1 - t0);
         base += Seconds(t2 - t1);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/PlayerProcess.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,15 +42,8 @@ protected:
         const char* bin = std::getenv("QB_BINARY_DIR");
         const std::string cmd = std::string(bin ? bin : ".") + "/bin/quorbel --fps 0 --persistent-data '" +
                                 (dir_ / "pd").string() + "' " + args + " 2>&1";
-        PlayerRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (p == nullptr) return r;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-        const int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        return r;
+        const playertest::CommandRun run = playertest::RunCommand(cmd);
+        return PlayerRun{run.code, run.out};
     }
     static std::size_t At(const PlayerRun& r, const std::string& needle) { return r.output.find(needle); }
     fs::path dir_;

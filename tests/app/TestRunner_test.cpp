@@ -15,6 +15,7 @@
 
 #include "PlayerOptions.h"
 #include "TestRunner.h"
+#include "support/PlayerProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -51,14 +52,10 @@ protected:
         const std::string data = args.find("--test") == std::string::npos ? "--persistent-data '" + (dir_ / "pd").string() + "' " : "";
         const std::string cmd = std::string(bin ? bin : ".") + "/bin/quorbel " + data + "--config '" +
                                 (dir_ / "off.json").string() + "' " + args + " 2>'" + errFile + "'";
+        const playertest::CommandRun run = playertest::RunCommand(cmd);
         PlayerRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (p == nullptr) return r;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        const int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        r.code = run.code;
+        r.out = run.out;
         std::ifstream in(errFile);
         std::stringstream ss;
         ss << in.rdbuf();

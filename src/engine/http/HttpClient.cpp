@@ -161,9 +161,16 @@ struct HttpClient::Transfer {
 
     ~Transfer() {
         if (file) std::fclose(file);
+        ReleaseCurl();
+    }
+    // The curl handles, released on the thread that used them.
+    void ReleaseCurl() {
         if (mime) curl_mime_free(mime);
         if (headers) curl_slist_free_all(headers);
         if (easy) curl_easy_cleanup(easy);
+        mime = nullptr;
+        headers = nullptr;
+        easy = nullptr;
     }
 };
 
@@ -444,12 +451,7 @@ void HttpClient::PostCompletion(MainThreadQueue& q, std::unique_ptr<Transfer> t,
     if (r.error.empty() && t->md5 && t->lanes) {
         // The body's last pieces may still be on the lane: finish the digest there, then post.
         // The curl handles are released here, on the transfer thread that used them.
-        if (t->mime) curl_mime_free(t->mime);
-        if (t->headers) curl_slist_free_all(t->headers);
-        if (t->easy) curl_easy_cleanup(t->easy);
-        t->mime = nullptr;
-        t->headers = nullptr;
-        t->easy = nullptr;
+        t->ReleaseCurl();
         auto* lanes = t->lanes;
         const unsigned lane = t->lane;
         auto md5 = t->md5;
@@ -508,15 +510,13 @@ void HttpClient::WorkerMain() {
             if (stop || !t->setupError.empty() || t->cancel->load()) {
                 const bool abort = stop || t->cancel->load();
                 if (abort) t->cancel->store(true);
-                PostCompletion(queue_, std::move(t), abort ? CURLE_ABORTED_BY_CALLBACK : CURLE_OK);
-                inFlight_.fetch_sub(1);
+                Release(std::move(t), abort ? CURLE_ABORTED_BY_CALLBACK : CURLE_OK);
                 continue;
             }
             CURL* e = t->easy;
             if (curl_multi_add_handle(multi, e) != CURLM_OK) {
                 t->setupError = "cannot start the transfer";
-                PostCompletion(queue_, std::move(t), CURLE_OK);
-                inFlight_.fetch_sub(1);
+                Release(std::move(t), CURLE_OK);
                 continue;
             }
             active.emplace(e, std::move(t));
@@ -528,8 +528,7 @@ void HttpClient::WorkerMain() {
                 auto t = std::move(it->second);
                 it = active.erase(it);
                 t->cancel->store(true);
-                PostCompletion(queue_, std::move(t), CURLE_ABORTED_BY_CALLBACK);
-                inFlight_.fetch_sub(1);
+                Release(std::move(t), CURLE_ABORTED_BY_CALLBACK);
             } else {
                 ++it;
             }
@@ -547,11 +546,16 @@ void HttpClient::WorkerMain() {
             if (it == active.end()) continue;
             auto t = std::move(it->second);
             active.erase(it);
-            PostCompletion(queue_, std::move(t), rc);
-                inFlight_.fetch_sub(1);
+            Release(std::move(t), rc);
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
+}
+
+// Completes a transfer the worker lets go of; from here on it holds no file of the request.
+void HttpClient::Release(std::unique_ptr<Transfer> t, int curlCode) {
+    PostCompletion(queue_, std::move(t), curlCode);
+    inFlight_.fetch_sub(1);
 }
 
 void HttpClient::Wake() { curl_multi_wakeup(static_cast<CURLM*>(multi_)); }

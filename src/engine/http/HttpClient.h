@@ -123,6 +123,7 @@ private:
     HttpRequestPtr Start(std::shared_ptr<RequestPlan> plan);
     HttpResult Blocking(std::shared_ptr<RequestPlan> plan);
     void WorkerMain();
+    void Release(std::unique_ptr<Transfer> t, int curlCode);
     void Wake();
 
     MainThreadQueue& queue_;
