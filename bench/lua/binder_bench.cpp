@@ -51,9 +51,9 @@ struct Fixture {
         host.SetLogHook([](lua::LogLevel, std::string_view) {});
         host.Bind([](lua::Binder& b) {
             b.Class<Counter>("Bench.Counter")
-                .Method("Add", &Counter::Add)
+                .Method<&Counter::Add>("Add")
                 .Field("value", &Counter::value)
-                .Static("Twice", &Counter::Twice);
+                .Static<&Counter::Twice>("Twice");
             b.Function("Bench.Get", [] { return &gCounter; });
         });
         lua_register(L, "RawTwice", &RawTwice);

@@ -31,6 +31,6 @@ QB_LUA_BINDING(SoundManager) {
         .Method("Play", [](SoundManager& m, AudioClipPtr clip, const Vector3& point, float volume, float pitch) {
             return m.Play(std::move(clip), point, volume, pitch);
         })
-        .Method("ShutSound", &SoundManager::ShutSound)
-        .Method("OpenSound", &SoundManager::OpenSound);
+        .Method<&SoundManager::ShutSound>("ShutSound")
+        .Method<&SoundManager::OpenSound>("OpenSound");
 }

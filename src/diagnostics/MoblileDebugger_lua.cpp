@@ -31,14 +31,14 @@ QB_LUA_BINDING(MoblileDebugger) {
         .ReadOnly("testerShowing", &MoblileDebugger::testerShowing)
         .Property("log", [](const MoblileDebugger& d) { return d.log.Get(); })
         .Property("tester", [](const MoblileDebugger& d) { return d.tester.Get(); })
-        .Method("ToggleLog", &MoblileDebugger::ToggleLog)
-        .Method("ToggleTester", &MoblileDebugger::ToggleTester);
+        .Method<&MoblileDebugger::ToggleLog>("ToggleLog")
+        .Method<&MoblileDebugger::ToggleTester>("ToggleTester");
 
     binder.Class<MoblileLog>("MoblileLog")
         .Base<engine::Behaviour>()
-        .Method("Initialization", &MoblileLog::Initialization)
-        .Method("Show", &MoblileLog::Show)
-        .Method("Close", &MoblileLog::Close)
+        .Method<&MoblileLog::Initialization>("Initialization")
+        .Method<&MoblileLog::Show>("Show")
+        .Method<&MoblileLog::Close>("Close")
         .ReadOnly("logCount", &MoblileLog::logCount)
         .ReadOnly("logCapacity", &MoblileLog::logCapacity)
         .Property("text", [](const MoblileLog& l) { return l.Compose(); });
@@ -48,6 +48,6 @@ QB_LUA_BINDING(MoblileDebugger) {
         .Method("AddTestFunction", [](MoblileTester& t, const std::string& name, lua::LuaFunction f) {
             return t.AddTestFunction(name, Caller(std::move(f)));
         })
-        .Method("Show", &MoblileTester::Show)
-        .Method("Close", &MoblileTester::Close);
+        .Method<&MoblileTester::Show>("Show")
+        .Method<&MoblileTester::Close>("Close");
 }

@@ -12,10 +12,10 @@ using AppFramework::Manager::ObjectPoolManager;
 
 QB_LUA_BINDING(ObjectPoolManager) {
     binder.Class<SceneObjectPool>("SceneObjectPool")
-        .Method("GetpoolName", &SceneObjectPool::GetpoolName)
-        .Method("PopObject", &SceneObjectPool::PopObject)
-        .Method("PushObject", &SceneObjectPool::PushObject)
-        .Method("ClearPool", &SceneObjectPool::ClearPool)
+        .Method<&SceneObjectPool::GetpoolName>("GetpoolName")
+        .Method<&SceneObjectPool::PopObject>("PopObject")
+        .Method<&SceneObjectPool::PushObject>("PushObject")
+        .Method<&SceneObjectPool::ClearPool>("ClearPool")
         .Property("availableCount", &SceneObjectPool::AvailableCount)
         .ReadOnly("maxSize", &SceneObjectPool::maxSize)
         .ReadOnly("poolSize", &SceneObjectPool::poolSize)
@@ -39,6 +39,6 @@ QB_LUA_BINDING(ObjectPoolManager) {
         .Method("GetPool", [](ObjectPoolManager& m, const std::string& name) { return m.GetPool(name); })
         .Method("Get", [](ObjectPoolManager& m, const std::string& name) { return m.Get(name); })
         .Method("Release", [](ObjectPoolManager& m, const std::string& name, engine::SceneObject* o) { m.Release(name, o); })
-        .Method("RemovePool", &ObjectPoolManager::RemovePool)
-        .Method("Dispose", &ObjectPoolManager::Dispose);
+        .Method<&ObjectPoolManager::RemovePool>("RemovePool")
+        .Method<&ObjectPoolManager::Dispose>("Dispose");
 }

@@ -20,8 +20,8 @@ QB_LUA_BINDING(View) {
 QB_LUA_BINDING(LuaManager) {
     binder.Class<LuaManager>("AppFramework.Manager.LuaManager")
         .Base<engine::Behaviour>()
-        .Method("DoFile", &LuaManager::DoFile)
-        .Method("LuaGC", &LuaManager::LuaGC)
+        .Method<&LuaManager::DoFile>("DoFile")
+        .Method<&LuaManager::LuaGC>("LuaGC")
         .Method("CallFunction", [](LuaManager& m, const std::string& name, std::optional<std::vector<lua::ScriptValue>> args) {
             auto r = m.CallFunction(name, args.value_or(std::vector<lua::ScriptValue>{}));
             return r ? std::optional<std::vector<lua::ScriptValue>>(std::move(*r)) : std::nullopt;
@@ -36,5 +36,5 @@ QB_LUA_BINDING(PanelManager) {
         .Method("CreatePanel", [](PanelManager& m, const std::string& name, lua::LuaFunction callback) {
             return m.CreatePanel(name, callback);
         })
-        .Method("ClosePanel", &PanelManager::ClosePanel);
+        .Method<&PanelManager::ClosePanel>("ClosePanel");
 }

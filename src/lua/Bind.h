@@ -17,6 +17,7 @@
 // [SECTION] function wrapping   [SECTION] overload sets   [SECTION] class builder   [SECTION] registry
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,16 @@ template <class Sig, class C>
 constexpr auto Select(Sig C::*m) { return m; }
 template <class Sig>
 constexpr auto Select(Sig* f) { return f; }
+
+// A function named at compile time, as a type: .Method<&Thing::Run>("Run") binds through it, so
+// the call reaches the function directly instead of through a pointer kept in the closure.
+template <auto P>
+struct Fn {
+    template <class... A>
+    decltype(auto) operator()(A&&... a) const {
+        return std::invoke(P, std::forward<A>(a)...);
+    }
+};
 
 // ============================================================================================
 // [SECTION] function wrapping
@@ -72,6 +83,8 @@ template <class R, class C, class... A>
 struct LambdaSig<R (C::*)(A...) const noexcept> : LambdaSig<R (C::*)(A...) const> {};
 template <class F>
 struct Sig<F, std::void_t<decltype(&F::operator())>> : LambdaSig<decltype(&F::operator())> {};
+template <auto P>
+struct Sig<Fn<P>> : Sig<decltype(P)> {};
 
 // One parameter: converts the Lua argument and keeps it alive for the call.
 template <class P, class = void>
@@ -234,6 +247,7 @@ struct Candidate {
     virtual ApiSignature Signature() const = 0;         // for the API description
     virtual int MaxArgs() const = 0;
     virtual lua_CFunction FastThunk() const = 0;        // the closure's function while alone
+    virtual void OnShared() {}                          // its set now holds more than one
 };
 struct FunctionSet;
 
@@ -251,9 +265,20 @@ struct CallableCandidate final : Candidate {
     }
     int MaxArgs() const override { return Inv::kCount; }
     ApiSignature Signature() const override { return Inv::template Describe<typename S::Ret>(); }
-    lua_CFunction FastThunk() const override { return &Thunk; }
     // A name with one C++ function skips overload resolution and the virtual call.
     static int Thunk(lua_State* L);
+    // A callable without state (a capture-less lambda, lua::Fn<&F>) is known from its type
+    // alone: its thunk does not read the closure on the common path and calls it directly. Once
+    // a set whose closure runs this thunk gets a second overload, every closure of this type
+    // goes the general way (a flag per type: a false "shared" only costs speed).
+    static constexpr bool kStateless = std::is_empty_v<F> && std::is_default_constructible_v<F>;
+    static inline std::atomic<bool> shared{false};
+    static int StatelessThunk(lua_State* L);
+    lua_CFunction FastThunk() const override {
+        if constexpr (kStateless) return &StatelessThunk;
+        return &Thunk;
+    }
+    void OnShared() override { shared.store(true, std::memory_order_relaxed); }
 };
 
 // All the C++ functions behind one script name. Held by a userdata (upvalue 1 of the closure).
@@ -264,6 +289,7 @@ struct FunctionSet {
     void Add(std::unique_ptr<Candidate> c) {
         candidates.push_back(std::move(c));
         alone = candidates.size() == 1 ? candidates.front().get() : nullptr;
+        if (candidates.size() == 2) candidates.front()->OnShared();  // its thunk is the closure's
     }
     // Extra arguments are an error, as they are when overloads are matched: a call that passes
     // more than the function takes is a mistake the script should hear about. Metamethods are
@@ -288,6 +314,21 @@ int CallableCandidate<F>::Thunk(lua_State* L) {
         if (lua_gettop(L) > Inv::kCount) CheckArgumentCount(L, *set, Inv::kCount);
         return Inv::template Call<typename S::Ret>(L, self->f, 1);
     });
+}
+// The set behind the running closure (upvalue 1).
+inline FunctionSet* CurrentSet(lua_State* L) {
+    return static_cast<FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+template <class F>
+int CallableCandidate<F>::StatelessThunk(lua_State* L) {
+    if (shared.load(std::memory_order_relaxed)) return CallFunctionSet(L);
+    return GuardNamed(
+        L, [L] { return CurrentSet(L)->name.c_str(); },
+        [L] {
+            if (lua_gettop(L) > Inv::kCount) CheckArgumentCount(L, *CurrentSet(L), Inv::kCount);
+            F f{};
+            return Inv::template Call<typename S::Ret>(L, f, 1);
+        });
 }
 // The set behind a bound closure at idx, or nullptr.
 FunctionSet* ToFunctionSet(lua_State* L, int idx);
@@ -437,11 +478,21 @@ public:
         detail::AddMember(L_, cls_, "methods", name, detail::MakeCandidate(std::move(f)), true);
         return *this;
     }
+    // The same with the function named at compile time (.Method<&T::Run>("Run")): the faster
+    // call. Capture-less lambdas are as fast already.
+    template <auto P>
+    ClassBuilder& Method(const char* name) {
+        return Method(name, Fn<P>{});
+    }
     // Class-wide function (Class.Name(...)).
     template <class F>
     ClassBuilder& Static(const char* name, F f) {
         detail::AddMember(L_, cls_, "class", name, detail::MakeCandidate(std::move(f)), false);
         return *this;
+    }
+    template <auto P>
+    ClassBuilder& Static(const char* name) {
+        return Static(name, Fn<P>{});
     }
     // Read-only property from a getter (member function or callable taking const T&).
     template <class G>
@@ -488,6 +539,10 @@ public:
     ClassBuilder& Meta(const char* event, F f) {
         detail::AddMeta(L_, cls_, event, detail::MakeCandidate(std::move(f)));
         return *this;
+    }
+    template <auto P>
+    ClassBuilder& Meta(const char* event) {
+        return Meta(event, Fn<P>{});
     }
 
 private:
@@ -550,6 +605,10 @@ public:
     Binder& Function(const std::string& qualifiedName, F f) {
         AddFunction(qualifiedName, detail::MakeCandidate(std::move(f)));
         return *this;
+    }
+    template <auto P>
+    Binder& Function(const std::string& qualifiedName) {
+        return Function(qualifiedName, Fn<P>{});
     }
 
     // Resolves inheritance after all declarations (copies base members into derived classes,

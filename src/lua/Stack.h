@@ -53,8 +53,10 @@ void PushCallError(lua_State* L, const char* call, const char* what);
 // Runs f (which returns the number of results it pushed). A std::exception thrown inside is
 // caught, its frames unwound, and only then raised as a Lua error "<call>: <what>".
 // A Lua error raised inside f passes through untouched (LuaJIT unwinds C++ frames natively).
-template <class F>
-int Guard(lua_State* L, const char* call, F&& f) {
+// GuardNamed takes the call's name as a function asked only when there is an error (the bound
+// functions' fast thunks read it from their closure then, not on every call).
+template <class N, class F>
+[[gnu::always_inline]] inline int GuardNamed(lua_State* L, N&& name, F&& f) {
 #ifndef NDEBUG
     const int top = lua_gettop(L);
 #endif
@@ -67,10 +69,14 @@ int Guard(lua_State* L, const char* call, F&& f) {
             return n;
         } catch (const std::exception& e) {
             lua_settop(L, 0);
-            detail::PushCallError(L, call, e.what());
+            detail::PushCallError(L, name(), e.what());
         }
     }
     return lua_error(L);
+}
+template <class F>
+int Guard(lua_State* L, const char* call, F&& f) {
+    return GuardNamed(L, [call] { return call; }, std::forward<F>(f));
 }
 
 // ============================================================================================
@@ -113,10 +119,11 @@ extern const char kHostKey;     // registry: LuaHost*
 
 // Returns the box at idx, or nullptr when the value is not a bound object. Inline: every call
 // with an object argument starts here.
+// Two API calls: lua_touserdata is null for everything but userdata, and lua_objlen is 0 for a
+// light userdata (so it never passes the size check) and the block size for a full one.
 inline Box* ToBox(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
-    if (lua_objlen(L, idx) < sizeof(Box)) return nullptr;  // smaller userdata cannot hold the magic
     auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    if (b == nullptr || lua_objlen(L, idx) < sizeof(Box)) return nullptr;  // smaller cannot hold the magic
     return b->magic == Box::kMagic ? b : nullptr;
 }
 // Pushes the instance metatable of cls (creating it on demand for auto classes). Returns false
@@ -212,7 +219,6 @@ void PushHandle(lua_State* L, const H& h) {
 // value is something else.
 template <class T>
 T* GetObjectPtr(lua_State* L, int idx, bool* destroyed = nullptr) {
-    if (lua_isnoneornil(L, idx)) return nullptr;
     Box* b = detail::ToBox(L, idx);
     const ClassInfo* want = &ClassOf<std::remove_const_t<T>>();
     if (b != nullptr && b->cls == want) {  // the common case: the exact class, no cast
@@ -220,6 +226,7 @@ T* GetObjectPtr(lua_State* L, int idx, bool* destroyed = nullptr) {
         if (p == nullptr && destroyed) *destroyed = true;
         return static_cast<T*>(p);
     }
+    if (b == nullptr && lua_isnoneornil(L, idx)) return nullptr;
     if (b == nullptr || !IsA(b->cls, want))
         throw Error(want->name + " expected, got " + detail::TypeNameAt(L, idx));
     void* p = b->Get();

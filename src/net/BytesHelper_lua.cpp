@@ -33,7 +33,7 @@ QB_LUA_BINDING(BytesHelper) {
         .NewWith([](lua::Bytes src, int startIndex) {
             return Reasoned([&] { return std::make_shared<BytesHelper>(std::move(src), startIndex); });
         })
-        .Method("GetIndex", &BytesHelper::GetIndex)
+        .Method<&BytesHelper::GetIndex>("GetIndex")
         .Method("next_byte", Via(&BytesHelper::next_byte))
         .Method("next_bool", Via(&BytesHelper::next_bool))
         .Method("next_short", Via(&BytesHelper::next_short))

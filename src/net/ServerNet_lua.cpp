@@ -23,7 +23,7 @@ QB_LUA_BINDING(ServerNet) {
         .Static("SendMessg",
                 [](std::uint16_t m, std::uint16_t s, std::optional<lua::Bytes> data, int idx, std::optional<int> start,
                    std::optional<int> len) { return ServerNet::SendMessg(m, s, View(data), idx, start.value_or(0), len.value_or(0)); })
-        .Static("SetServerIp", &ServerNet::SetServerIp)
+        .Static<&ServerNet::SetServerIp>("SetServerIp")
         // The address record of a link: {host, port in decimal} (0-based array), or nil.
         .Static("ServerIPs",
                 [](int idx) -> std::optional<std::vector<std::string>> {
@@ -38,16 +38,16 @@ QB_LUA_BINDING(ServerNet) {
                                 lua::ScriptValue(std::string(data.begin(), data.end()))});
                     });
                 })
-        .Static("UninstallMsgFilter", &ServerNet::UninstallMsgFilter)
+        .Static<&ServerNet::UninstallMsgFilter>("UninstallMsgFilter")
         .Static("SendMsg2Filters",
                 [](int m, int s, std::optional<lua::Bytes> data) { ServerNet::SendMsg2Filters(m, s, data.value_or(lua::Bytes{})); })
         .StaticProperty("instance", [] { return ServerNet::instance; })
         .StaticProperty("ExceptionInfoCode", &ServerNet::ExceptionInfoCode, &ServerNet::PostException)
         .StaticProperty("MessageOne", &ServerNet::MessageOne)
-        .Method("SocketState", &ServerNet::SocketState)
-        .Method("Disconnect", &ServerNet::Disconnect)
-        .Method("DisconnectAll", &ServerNet::DisconnectAll)
-        .Method("ResetTime", &ServerNet::ResetTime)
+        .Method<&ServerNet::SocketState>("SocketState")
+        .Method<&ServerNet::Disconnect>("Disconnect")
+        .Method<&ServerNet::DisconnectAll>("DisconnectAll")
+        .Method<&ServerNet::ResetTime>("ResetTime")
         .Property("plazaTimer", &ServerNet::plazaTimer, &ServerNet::SetPlazaTimer)
         .Property("gameTimer", &ServerNet::gameTimer, &ServerNet::SetGameTimer)
         .Field("state", &ServerNet::state);

@@ -9,12 +9,12 @@ using platform::SimpleTools;
 
 QB_LUA_BINDING(ClinkSDKBridge) {
     // ClinkSDKBridge.Start(key) returns the SDK's result and sysName.
-    binder.Class<ClinkSDKBridge>("ClinkSDKBridge").Static("Start", &ClinkSDKBridge::Start);
+    binder.Class<ClinkSDKBridge>("ClinkSDKBridge").Static<&ClinkSDKBridge::Start>("Start");
 }
 
 QB_LUA_BINDING(SimpleTools) {
     binder.Class<SimpleTools>("SimpleTools")
-        .Static("SaveToAlbum", &SimpleTools::SaveToAlbum)
+        .Static<&SimpleTools::SaveToAlbum>("SaveToAlbum")
         .Static("SaveToClipboard", [](const std::string& text, std::optional<lua::Bytes> data) {
             SimpleTools::SaveToClipboard(text, data.value_or(lua::Bytes{}));
         });

@@ -8,15 +8,15 @@ using platform::SDKManager;
 QB_LUA_BINDING(SDKManager) {
     binder.Class<SDKManager>("AppFramework.Manager.SDKManager")
         .Base<AppFramework::View>()
-        .Method("CopyTextToClipboard", &SDKManager::CopyTextToClipboard)
-        .Method("GetServerIp", &SDKManager::GetServerIp)
-        .Method("LoginWithFB", &SDKManager::LoginWithFB)
-        .Method("LoginOut", &SDKManager::LoginOut)
-        .Method("FBLoginSuccess", &SDKManager::FBLoginSuccess)
-        .Method("LoginWithLine", &SDKManager::LoginWithLine)
-        .Method("LineLoginSuccess", &SDKManager::LineLoginSuccess)
-        .Method("AddFireBaseLogEvent", &SDKManager::AddFireBaseLogEvent)
-        .Method("SetFireBaseUserData", &SDKManager::SetFireBaseUserData)
-        .Method("AddAFLogEvent", &SDKManager::AddAFLogEvent)
-        .Method("GetWriteReadPermission", &SDKManager::GetWriteReadPermission);
+        .Method<&SDKManager::CopyTextToClipboard>("CopyTextToClipboard")
+        .Method<&SDKManager::GetServerIp>("GetServerIp")
+        .Method<&SDKManager::LoginWithFB>("LoginWithFB")
+        .Method<&SDKManager::LoginOut>("LoginOut")
+        .Method<&SDKManager::FBLoginSuccess>("FBLoginSuccess")
+        .Method<&SDKManager::LoginWithLine>("LoginWithLine")
+        .Method<&SDKManager::LineLoginSuccess>("LineLoginSuccess")
+        .Method<&SDKManager::AddFireBaseLogEvent>("AddFireBaseLogEvent")
+        .Method<&SDKManager::SetFireBaseUserData>("SetFireBaseUserData")
+        .Method<&SDKManager::AddAFLogEvent>("AddAFLogEvent")
+        .Method<&SDKManager::GetWriteReadPermission>("GetWriteReadPermission");
 }

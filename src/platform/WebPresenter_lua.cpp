@@ -8,9 +8,9 @@ using AppFramework::WebPresenter;
 QB_LUA_BINDING(WebPresenter) {
     binder.Class<WebPresenter>("AppFramework.WebPresenter")
         .Base<engine::Behaviour>()
-        .Method("CreateWebView", &WebPresenter::CreateWebView)
-        .Method("OnLoaded", &WebPresenter::OnLoaded)
-        .Method("OnClose", &WebPresenter::OnClose)
+        .Method<&WebPresenter::CreateWebView>("CreateWebView")
+        .Method<&WebPresenter::OnLoaded>("OnLoaded")
+        .Method<&WebPresenter::OnClose>("OnClose")
         .Field("m_Log", &WebPresenter::m_Log)
         .Field("m_Url", &WebPresenter::m_Url)
         .Property("m_WebRectTransform", [](WebPresenter& w) { return static_cast<engine::Transform*>(w.m_WebRectTransform.Get()); })

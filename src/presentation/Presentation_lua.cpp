@@ -38,7 +38,7 @@ void BindDeal(lua::Binder& binder, const char* name) {
         .template Base<engine::Behaviour>()
         .Method("StartMove", [](C& c) { c.StartMove(); })
         .Method("ChangeState", [](C& c, int state) { c.ChangeState(static_cast<typename C::AniState>(state)); })
-        .Method("DoFanPai", &C::DoFanPai)
+        .template Method<&C::DoFanPai>("DoFanPai")
         .Property("items", &Items<C>, &SetItems<C>)
         .Property("aniState", [](const C& c) { return static_cast<int>(c.aniState); },
                   [](C& c, int s) { c.aniState = static_cast<typename C::AniState>(s); })
@@ -52,23 +52,23 @@ void BindDeal(lua::Binder& binder, const char* name) {
 QB_LUA_BINDING(Presentation) {
     BindDeal<TwoCattlePokerAni>(binder, "TwoCattlePokerAni");
     binder.Class<TwoCattlePokerAni>("TwoCattlePokerAni")
-        .Method("Init", &TwoCattlePokerAni::Init)
+        .Method<&TwoCattlePokerAni::Init>("Init")
         .Field("_startRotation", &TwoCattlePokerAni::_startRotation);
     BindDeal<TongBiCardAni>(binder, "TongBiCardAni");
-    binder.Class<TongBiCardAni>("TongBiCardAni").Method("Init", &TongBiCardAni::Init);
+    binder.Class<TongBiCardAni>("TongBiCardAni").Method<&TongBiCardAni::Init>("Init");
 
     binder.Class<MoveChip>("MoveChip")
         .Base<engine::Behaviour>()
-        .Method("PlayAni", &MoveChip::PlayAni)
-        .Method("MoveToTarget", lua::Select<void(Vector3, float)>(&MoveChip::MoveToTarget))
-        .Method("MoveToTarget", lua::Select<void(Vector3, float, LuaFunction)>(&MoveChip::MoveToTarget))
+        .Method<&MoveChip::PlayAni>("PlayAni")
+        .Method<lua::Select<void(Vector3, float)>(&MoveChip::MoveToTarget)>("MoveToTarget")
+        .Method<lua::Select<void(Vector3, float, LuaFunction)>(&MoveChip::MoveToTarget)>("MoveToTarget")
         .Field("_speed", &MoveChip::_speed);
 
-    binder.Class<GoodFlyTo>("GoodFlyTo").Base<engine::Behaviour>().Method("GoodsFlyTo", &GoodFlyTo::GoodsFlyTo);
+    binder.Class<GoodFlyTo>("GoodFlyTo").Base<engine::Behaviour>().Method<&GoodFlyTo::GoodsFlyTo>("GoodsFlyTo");
 
     binder.Class<GameRayCast>("GameRayCast")
         .Base<engine::Behaviour>()
-        .Static("AddTargetDis", &GameRayCast::AddTargetDis)
+        .Static<&GameRayCast::AddTargetDis>("AddTargetDis")
         .Property("bClicked", [](const GameRayCast& g) { return g.bClicked; })
         .Property("targetPos", [](const GameRayCast& g) { return g.targetPos; });
 
@@ -83,13 +83,13 @@ QB_LUA_BINDING(Presentation) {
     binder.Class<CameraShakeSingleton>("CameraShakeSingleton")
         .Base<engine::Behaviour>()
         .StaticProperty("instance", [] { return CameraShakeSingleton::instance(); })
-        .Method("DoSmallShake", &CameraShakeSingleton::DoSmallShake);
+        .Method<&CameraShakeSingleton::DoSmallShake>("DoSmallShake");
 
     binder.Class<GBPai>("GBPai")
         .Base<engine::Behaviour>()
-        .Method("SetTexture", &GBPai::SetTexture)
-        .Method("DoFlash", &GBPai::DoFlash)
-        .Method("HideFlash", &GBPai::HideFlash)
+        .Method<&GBPai::SetTexture>("SetTexture")
+        .Method<&GBPai::DoFlash>("DoFlash")
+        .Method<&GBPai::HideFlash>("HideFlash")
         .Property("paiRenderer", [](const GBPai& p) { return static_cast<engine::Component*>(p.paiRenderer.Get()); },
                   [](GBPai& p, engine::Component* c) { p.paiRenderer = engine::Handle<engine::Renderer>(dynamic_cast<engine::Renderer*>(c)); })
         .Field("paiShader", &GBPai::paiShader)
@@ -100,7 +100,7 @@ QB_LUA_BINDING(Presentation) {
     // Render and layout components.
     binder.Class<UIEffect>("UIEffect")
         .Base<engine::Behaviour>()
-        .Method("SetOffset", &UIEffect::SetOffset)
+        .Method<&UIEffect::SetOffset>("SetOffset")
         .Field("offset", &UIEffect::offset);
     binder.Class<VisibleOrInvisible>("VisibleOrInvisible")
         .Base<engine::Behaviour>()
@@ -131,6 +131,6 @@ QB_LUA_BINDING(Presentation) {
         .StaticProperty("SceneImage", [] { return std::static_pointer_cast<engine::image::Texture>(ZXEnvirmentSystemInit::SceneImage); });
 
     binder.Class<RMBUtil>("RMBUtil")
-        .Static("Convert", lua::Select<std::string(double)>(&RMBUtil::Convert))
-        .Static("ConvertsChinaString", lua::Select<std::string(double)>(&RMBUtil::ConvertsChinaString));
+        .Static<lua::Select<std::string(double)>(&RMBUtil::Convert)>("Convert")
+        .Static<lua::Select<std::string(double)>(&RMBUtil::ConvertsChinaString)>("ConvertsChinaString");
 }

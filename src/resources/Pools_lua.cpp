@@ -39,12 +39,12 @@ QB_LUA_BINDING(SimplePool) {
     binder.Class<SimplePool>("GameCore.SimplePool")
         .NewWith([](engine::SceneObject* t) { return std::make_shared<SimplePool>(t); })
         .Method("GetOne", [](SimplePool& p, bool active) { return p.GetOne(active); })
-        .Method("CollectOne", &SimplePool::CollectOne)
+        .Method<&SimplePool::CollectOne>("CollectOne")
         .Method("CollectOne", [](SimplePool& p, engine::SceneObject* o) { p.CollectOne(o); })
-        .Method("CollectAll", &SimplePool::CollectAll)
+        .Method<&SimplePool::CollectAll>("CollectAll")
         .Method("CollectAll", [](SimplePool& p) { p.CollectAll(); })
-        .Method("HideAllUnUse", &SimplePool::HideAllUnUse)
-        .Method("Dispose", &SimplePool::Dispose)
+        .Method<&SimplePool::HideAllUnUse>("HideAllUnUse")
+        .Method<&SimplePool::Dispose>("Dispose")
         .Property("UseList", [](SimplePool& p) { return p.UseList(); })
         .Property("template", [](const SimplePool& p) { return p.templ.Get(); })
         .Property("OnGetOne", [](const SimplePool& p) { return Read<SimplePool::Callback, Obj>(p.OnGetOne); },
@@ -55,8 +55,8 @@ QB_LUA_BINDING(SimplePool) {
     using UpdateFn = decltype(UIItemsView::UpdateItem);
     binder.Class<UIItemsView>("UIItemsView")
         .Base<engine::Behaviour>()
-        .Method("Init", &UIItemsView::Init)
-        .Method("GetUseList", &UIItemsView::GetUseList)
+        .Method<&UIItemsView::Init>("Init")
+        .Method<&UIItemsView::GetUseList>("GetUseList")
         .Property("template", [](const UIItemsView& v) { return v.templ.Get(); },
                   [](UIItemsView& v, engine::SceneObject* t) { v.templ = t ? t->GetHandle() : engine::Handle<engine::SceneObject>(); })
         .Property("UpdateItem", [](const UIItemsView& v) { return Read<UpdateFn, Obj, int>(v.UpdateItem); },

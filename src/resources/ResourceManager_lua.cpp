@@ -126,10 +126,10 @@ QB_LUA_BINDING(ResourceManager) {
         .Method("LoadAsset", [](M& m, const std::string& ab, Names names, lua::LuaFunction f) {
             m.LoadAsset(ab, std::move(names), std::move(f));
         })
-        .Method("Loading", &M::Loading)
-        .Method("UnloadAssetBundle", &M::UnloadAssetBundle)
+        .Method<&M::Loading>("Loading")
+        .Method<&M::UnloadAssetBundle>("UnloadAssetBundle")
         .Method("UnloadAssetBundle", [](M& m, const std::string& ab) { m.UnloadAssetBundle(ab, false); })
-        .Method("DellAllDownload", &M::DellAllDownload)
+        .Method<&M::DellAllDownload>("DellAllDownload")
         .Method("GetReferenceCount", [](const M& m, const std::string& ab) -> std::optional<int> {
             auto b = m.GetRealAssetPath(ab);
             return b ? m.ReferenceCount(*b) : std::nullopt;

@@ -33,44 +33,44 @@ QB_LUA_BINDING(LuaBehaviour) {
         .Method("CallMethod", [](LuaBehaviour& b, const std::string& func, std::optional<std::vector<lua::ScriptValue>> args) {
             return b.CallMethod(func, args.value_or(std::vector<lua::ScriptValue>{}));
         })
-        .Method("AddClick", &LuaBehaviour::AddClick)
-        .Method("AddValueChangeEvent", &LuaBehaviour::AddValueChangeEvent)
-        .Method("AddEndEditEvent", &LuaBehaviour::AddEndEditEvent)
-        .Method("AddScrollbarEvent", &LuaBehaviour::AddScrollbarEvent)
-        .Method("AddSliderEvent", &LuaBehaviour::AddSliderEvent)
-        .Method("AddScrollRectValueChangeEvent", &LuaBehaviour::AddScrollRectValueChangeEvent)
-        .Method("PlayAnimation", lua::Select<void(engine::SceneObject*, const std::string&, float)>(&LuaBehaviour::PlayAnimation))
+        .Method<&LuaBehaviour::AddClick>("AddClick")
+        .Method<&LuaBehaviour::AddValueChangeEvent>("AddValueChangeEvent")
+        .Method<&LuaBehaviour::AddEndEditEvent>("AddEndEditEvent")
+        .Method<&LuaBehaviour::AddScrollbarEvent>("AddScrollbarEvent")
+        .Method<&LuaBehaviour::AddSliderEvent>("AddSliderEvent")
+        .Method<&LuaBehaviour::AddScrollRectValueChangeEvent>("AddScrollRectValueChangeEvent")
+        .Method<lua::Select<void(engine::SceneObject*, const std::string&, float)>(&LuaBehaviour::PlayAnimation)>("PlayAnimation")
         .Method("PlayAnimation",
                 lua::Select<void(engine::SceneObject*, const std::string&, lua::LuaFunction, float)>(&LuaBehaviour::PlayAnimation))
-        .Method("SetCameraSize", &LuaBehaviour::SetCameraSize)
+        .Method<&LuaBehaviour::SetCameraSize>("SetCameraSize")
         .Method("OnBeginDrag", [](LuaBehaviour& b, engine::ui::PointerEventData& e) { b.OnBeginDrag(e); })
         .Method("OnDrag", [](LuaBehaviour& b, engine::ui::PointerEventData& e) { b.OnDrag(e); })
         .Method("OnEndDrag", [](LuaBehaviour& b, engine::ui::PointerEventData& e) { b.OnEndDrag(e); })
         .Method("OnDrop", [](LuaBehaviour& b, engine::ui::PointerEventData& e) { b.OnDrop(e); })
         .Method("OnPointerClick", [](LuaBehaviour& b, engine::ui::PointerEventData& e) { b.OnPointerClick(e); })
-        .Method("AnimationOnStateEnter", &LuaBehaviour::AnimationOnStateEnter)
-        .Method("AnimationOnStateExit", &LuaBehaviour::AnimationOnStateExit)
-        .Method("AnimationOnStateMove", &LuaBehaviour::AnimationOnStateMove)
-        .Method("AddTriggerEvent", &LuaBehaviour::AddTriggerEvent)
-        .Method("AddTriggerClickEvent", &LuaBehaviour::AddTriggerClickEvent)
-        .Method("AddTriggerDownEvent", &LuaBehaviour::AddTriggerDownEvent)
-        .Method("AddTriggerEnterEvent", &LuaBehaviour::AddTriggerEnterEvent)
-        .Method("AddTriggerExitEvent", &LuaBehaviour::AddTriggerExitEvent)
-        .Method("AddTriggerUpEvent", &LuaBehaviour::AddTriggerUpEvent)
-        .Method("AddTriggerSelectEvent", &LuaBehaviour::AddTriggerSelectEvent)
-        .Method("AddTriggerUpdateSelectEvent", &LuaBehaviour::AddTriggerUpdateSelectEvent)
-        .Method("RemoveTriggerEvent", &LuaBehaviour::RemoveTriggerEvent)
-        .Method("ClearClick", &LuaBehaviour::ClearClick)
-        .Method("OnRayCast", &LuaBehaviour::OnRayCast)
-        .Method("OnLoadSceneFinish", &LuaBehaviour::OnLoadSceneFinish)
-        .Method("OnLoadScenePercent", &LuaBehaviour::OnLoadScenePercent)
-        .Method("AnimationOnPlyerOver", &LuaBehaviour::AnimationOnPlyerOver)
-        .Method("CallVerticalMove", &LuaBehaviour::CallVerticalMove)
-        .Method("CallHorizontalMove", &LuaBehaviour::CallHorizontalMove);
+        .Method<&LuaBehaviour::AnimationOnStateEnter>("AnimationOnStateEnter")
+        .Method<&LuaBehaviour::AnimationOnStateExit>("AnimationOnStateExit")
+        .Method<&LuaBehaviour::AnimationOnStateMove>("AnimationOnStateMove")
+        .Method<&LuaBehaviour::AddTriggerEvent>("AddTriggerEvent")
+        .Method<&LuaBehaviour::AddTriggerClickEvent>("AddTriggerClickEvent")
+        .Method<&LuaBehaviour::AddTriggerDownEvent>("AddTriggerDownEvent")
+        .Method<&LuaBehaviour::AddTriggerEnterEvent>("AddTriggerEnterEvent")
+        .Method<&LuaBehaviour::AddTriggerExitEvent>("AddTriggerExitEvent")
+        .Method<&LuaBehaviour::AddTriggerUpEvent>("AddTriggerUpEvent")
+        .Method<&LuaBehaviour::AddTriggerSelectEvent>("AddTriggerSelectEvent")
+        .Method<&LuaBehaviour::AddTriggerUpdateSelectEvent>("AddTriggerUpdateSelectEvent")
+        .Method<&LuaBehaviour::RemoveTriggerEvent>("RemoveTriggerEvent")
+        .Method<&LuaBehaviour::ClearClick>("ClearClick")
+        .Method<&LuaBehaviour::OnRayCast>("OnRayCast")
+        .Method<&LuaBehaviour::OnLoadSceneFinish>("OnLoadSceneFinish")
+        .Method<&LuaBehaviour::OnLoadScenePercent>("OnLoadScenePercent")
+        .Method<&LuaBehaviour::AnimationOnPlyerOver>("AnimationOnPlyerOver")
+        .Method<&LuaBehaviour::CallVerticalMove>("CallVerticalMove")
+        .Method<&LuaBehaviour::CallHorizontalMove>("CallHorizontalMove");
 
     binder.Class<EventTriggerListener>("EventTriggerListener")
         .Base<engine::Behaviour>()
-        .Static("Get", &EventTriggerListener::Get)
+        .Static<&EventTriggerListener::Get>("Get")
         .Method("OnPointerClick", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.Fire(EventTriggerListener::kClick); })
         .Method("OnPointerDown", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.Fire(EventTriggerListener::kDown); })
         .Method("OnPointerEnter", [](EventTriggerListener& l, std::optional<lua::ScriptValue>) { l.Fire(EventTriggerListener::kEnter); })
@@ -112,8 +112,8 @@ QB_LUA_BINDING(LuaBehaviour) {
         .ReadOnly("normalizedTime", &engine::anim::AnimatorStateInfo::normalizedTime)
         .Method("IsName", [](const engine::anim::AnimatorStateInfo& i, const std::string& n) { return i.IsName(n); });
 
-    binder.Function("AppFramework.Util.CallMethod", &Dispatch);
-    binder.Function("AppFramework.Util.AddLuaBehaviourUpdate", &SU::AddLuaBehaviourUpdate);
-    binder.Function("AppFramework.Util.SetLuaBehaviourLuaObjName", &SU::SetLuaBehaviourLuaObjName);
-    binder.Function("AppFramework.Util.ClearMemory", &SU::ClearMemory);
+    binder.Function<&Dispatch>("AppFramework.Util.CallMethod");
+    binder.Function<&SU::AddLuaBehaviourUpdate>("AppFramework.Util.AddLuaBehaviourUpdate");
+    binder.Function<&SU::SetLuaBehaviourLuaObjName>("AppFramework.Util.SetLuaBehaviourLuaObjName");
+    binder.Function<&SU::ClearMemory>("AppFramework.Util.ClearMemory");
 }

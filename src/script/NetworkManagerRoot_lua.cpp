@@ -58,6 +58,6 @@ QB_LUA_BINDING(NetworkManagerRoot) {
             auto* h = Handler();
             return h != nullptr && h->OnSendActiv();
         })
-        .Method("RegCallIOSNotify", &NetworkManager::RegCallIOSNotify)
-        .Method("CallIOSPay", &NetworkManager::CallIOSPay);
+        .Method<&NetworkManager::RegCallIOSNotify>("RegCallIOSNotify")
+        .Method<&NetworkManager::CallIOSPay>("CallIOSPay");
 }

@@ -89,9 +89,9 @@ QB_LUA_BINDING(UtilData) {
         .Static("Int", [](ScriptValue o) { return ToInteger<int32_t>(o, &D::ToInt32, &D::ParseInt32); })
         .Static("Long", [](ScriptValue o) { return ToInteger<int64_t>(o, &D::ToInt64, &D::ParseInt64); })
         .Static("Float", [](ScriptValue o) { return ToFloat(o); })
-        .Static("Random", lua::Select<int32_t(int32_t, int32_t)>(&D::RandomInt))
-        .Static("Random", lua::Select<float(float, float)>(&D::RandomFloat))
-        .Static("GetTime", &D::GetTime)
+        .Static<lua::Select<int32_t(int32_t, int32_t)>(&D::RandomInt)>("Random")
+        .Static<lua::Select<float(float, float)>(&D::RandomFloat)>("Random")
+        .Static<&D::GetTime>("GetTime")
         .Static("GetTimeOfDate", [](const std::string& date) { return D::SecondsSinceEpoch(date); })
         .Static("GetTimeOfDate", [](const DateFields& d) {
             return D::SecondsSinceEpoch(d.year, d.month, d.day, d.hour, d.min, d.sec);
@@ -100,7 +100,7 @@ QB_LUA_BINDING(UtilData) {
                                     std::optional<int> second) {
             return D::SecondsSinceEpoch(year, month, day, hour.value_or(0), minute.value_or(0), second.value_or(0));
         })
-        .Static("Uid", &D::Uid)
+        .Static<&D::Uid>("Uid")
         // text encodings, cipher and hashes
         .Static("Encode", [](std::string_view message) { return D::Base64Encode(message); })
         .Static("Decode", [](std::string_view message) { return D::Base64Decode(message); })
@@ -111,7 +111,7 @@ QB_LUA_BINDING(UtilData) {
         .Static("GetMd5String16", [](std::string_view s) { return D::GetMd5String16(s); })
         // Byte data reaches scripts as strings, which cannot change in place: the scrambled copy
         // is returned. A byte array object is scrambled in place and returned as well.
-        .Static("packXor", &PackXorCopy)
+        .Static<&PackXorCopy>("packXor")
         .Static("packXor", [](lua::Array<std::uint8_t> data, int64_t len, const std::string& key) {
             D::PackXor(data.vector(), len, key);
             return data;

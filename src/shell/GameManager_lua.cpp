@@ -11,17 +11,17 @@ using AppFramework::Manager::GameManager;
 QB_LUA_BINDING(GameManager) {
     binder.Class<GameManager>("AppFramework.Manager.GameManager")
         .Base<LuaBehaviour>()
-        .Method("SetScreenDir", &GameManager::SetScreenDir)
-        .Method("InitServerCertificateValid", &GameManager::InitServerCertificateValid)
-        .Method("OnResourceInited", &GameManager::OnResourceInited)
-        .Method("GameQuit", &GameManager::GameQuit)
-        .Method("SetActiovPlay", &GameManager::SetActiovPlay)
-        .Method("SetSignPlay", &GameManager::SetSignPlay)
-        .Method("GameScenIntEnd", &GameManager::GameScenIntEnd)
+        .Method<&GameManager::SetScreenDir>("SetScreenDir")
+        .Method<&GameManager::InitServerCertificateValid>("InitServerCertificateValid")
+        .Method<&GameManager::OnResourceInited>("OnResourceInited")
+        .Method<&GameManager::GameQuit>("GameQuit")
+        .Method<&GameManager::SetActiovPlay>("SetActiovPlay")
+        .Method<&GameManager::SetSignPlay>("SetSignPlay")
+        .Method<&GameManager::GameScenIntEnd>("GameScenIntEnd")
         .Static("AddEvent", [](const std::string& name, std::optional<lua::ScriptValue> body) {
             GameManager::AddEvent(name, body ? std::any(*body) : std::any());
         })
-        .Static("GetIPv6", &GameManager::GetIPv6)
+        .Static<&GameManager::GetIPv6>("GetIPv6")
         .Static("getIPType", [](const std::string& ip, const std::string& ports) {
             auto [address, family] = GameManager::getIPType(ip, ports);
             return std::make_tuple(address, family);

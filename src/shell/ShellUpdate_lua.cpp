@@ -112,10 +112,10 @@ QB_LUA_BINDING(GameManagerUpdateTypes) {
                   [](update::ABResList& r, const std::vector<update::ABData>& l) { r.resList = l; })
         .Method("getAbList", [](const update::ABResList& r, const std::string& m) { return *r.getAbList(m); });
     binder.Class<engine::assets::BundleManifest>("AssetBundleManifest")
-        .Method("GetAllAssetBundles", &engine::assets::BundleManifest::GetAllAssetBundles)
-        .Method("GetDirectDependencies", &engine::assets::BundleManifest::GetDirectDependencies)
-        .Method("GetAllDependencies", &engine::assets::BundleManifest::GetAllDependencies)
-        .Method("GetAssetBundleHash", &engine::assets::BundleManifest::GetBundleHash);
+        .Method<&engine::assets::BundleManifest::GetAllAssetBundles>("GetAllAssetBundles")
+        .Method<&engine::assets::BundleManifest::GetDirectDependencies>("GetDirectDependencies")
+        .Method<&engine::assets::BundleManifest::GetAllDependencies>("GetAllDependencies")
+        .Method<&engine::assets::BundleManifest::GetBundleHash>("GetAssetBundleHash");
     // The pair list handed to OnCheckUpdateFileLists callbacks travels as a copied value, which
     // needs the array class's copy hooks in this state before the first call.
     lua::Value<lua::Array<NamePair>>::EnsureClass();

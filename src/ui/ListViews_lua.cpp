@@ -56,9 +56,9 @@ engine::Handle<engine::SceneObject> HandleOf(engine::SceneObject* o) {
 QB_LUA_BINDING(ListViews) {
     binder.Class<LoopScrollView>("LoopScrollView")
         .Base<engine::Behaviour>()
-        .Method("Init", &LoopScrollView::Init)
-        .Method("ResetSize", &LoopScrollView::ResetSize)
-        .Method("UpdateList", &LoopScrollView::UpdateList)
+        .Method<&LoopScrollView::Init>("Init")
+        .Method<&LoopScrollView::ResetSize>("ResetSize")
+        .Method<&LoopScrollView::UpdateList>("UpdateList")
         .Property("updateCellCB", [](const LoopScrollView& v) { return ReadCell(v.updateCellCB); },
                   [](LoopScrollView& v, lua::LuaFunction f) { WriteCell(v.updateCellCB, std::move(f)); })
         .Field("cellSize", &LoopScrollView::cellSize)
@@ -74,8 +74,8 @@ QB_LUA_BINDING(ListViews) {
         .Method("Init", [](UIFixedList& l, int count, lua::LuaFunction f) {
             l.Init(count, [f](int i, engine::SceneObject& row) { f(i, &row); });
         })
-        .Method("GetItem", &UIFixedList::GetItem)
-        .Method("GetItemIndex", &UIFixedList::GetItemIndex)
+        .Method<&UIFixedList::GetItem>("GetItem")
+        .Method<&UIFixedList::GetItemIndex>("GetItemIndex")
         .Property("_content", [](const UIFixedList& l) { return l._content.Get(); },
                   [](UIFixedList& l, engine::RectTransform* r) { l._content = engine::Handle<engine::RectTransform>(r); })
         .Property("_items", [](const UIFixedList& l) {
@@ -94,7 +94,7 @@ QB_LUA_BINDING(ListViews) {
             if (i < 0 || i >= l.GetObjListCount()) return std::nullopt;
             return l.GetKeyofIndex(i);
         })
-        .Method("GetObjListCount", &SimpleObjectList::GetObjListCount);
+        .Method<&SimpleObjectList::GetObjListCount>("GetObjListCount");
 }
 
 QB_LUA_BINDING(UIDynamic) {
@@ -107,9 +107,9 @@ QB_LUA_BINDING(UIDynamic) {
         .Field("Index", &GameLogic::UIDynamicItem::Index);
     binder.Class<UIDynamic>("GameLogic.UIDynamic")
         .Base<engine::Behaviour>()
-        .Method("Init", &UIDynamic::Init)
-        .Method("Reset", &UIDynamic::Reset)
-        .Method("JumpToIndex", &UIDynamic::JumpToIndex)
+        .Method<&UIDynamic::Init>("Init")
+        .Method<&UIDynamic::Reset>("Reset")
+        .Method<&UIDynamic::JumpToIndex>("JumpToIndex")
         .Property("UpdateItem", [](const UIDynamic& d) { return ReadCell(d.UpdateItem); },
                   [](UIDynamic& d, lua::LuaFunction f) { WriteCell(d.UpdateItem, std::move(f)); })
         .Property("CollectItem", [](const UIDynamic& d) { return ReadCell(d.CollectItem); },

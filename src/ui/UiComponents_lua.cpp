@@ -72,7 +72,7 @@ QB_LUA_BINDING(UiAnimationComponents) {
         .Field("curve", &AnimationCurveManager::CurveInfo::curve);
     binder.Class<AnimationCurveManager>("AnimationCurveManager")
         .Base<Behaviour>()
-        .Method("GetAnimationCurve", &AnimationCurveManager::GetAnimationCurve)
+        .Method<&AnimationCurveManager::GetAnimationCurve>("GetAnimationCurve")
         // fun({name, curve}) for each entry in list order: one argument, a two-element array.
         .Method("Traverse", [](AnimationCurveManager& m, LuaFunction fun) {
             if (!fun) return;
@@ -85,7 +85,7 @@ QB_LUA_BINDING(UiAnimationComponents) {
         .Property("curveInfoList", [](const AnimationCurveManager& m) { return m.curveInfoList; });
     binder.Class<AnimationStateNotify>("AnimationStateNotify")
         .Base<Behaviour>()
-        .Method("Die", &AnimationStateNotify::Die)
+        .Method<&AnimationStateNotify::Die>("Die")
         .Property("CallBack", [](const AnimationStateNotify& n) { return n.CallBack; },
                   [](AnimationStateNotify& n, LuaFunction f) {
                       if (!f.SameFunction(n.CallBack)) n.CallBack.Release();
@@ -95,8 +95,8 @@ QB_LUA_BINDING(UiAnimationComponents) {
         .Base<Behaviour>()
         .Field("custom", &CustomParas::custom)
         .Field("showStr", &CustomParas::showStr)
-        .Static("AddCustomParas", &CustomParas::AddCustomParas)
-        .Static("GetCustomParas", &CustomParas::GetCustomParas);
+        .Static<&CustomParas::AddCustomParas>("AddCustomParas")
+        .Static<&CustomParas::GetCustomParas>("GetCustomParas");
     binder.Class<ScaleAnimation>("ScaleAnimation")
         .Base<Behaviour>()
         .Field("duration", &ScaleAnimation::duration)
@@ -114,15 +114,15 @@ QB_LUA_BINDING(UiAnimationComponents) {
         .ReadOnly("IsPlaying", &UGUISpriteAnimation::IsPlaying)
         .ReadOnly("mCurFrame", &UGUISpriteAnimation::mCurFrame)
         .Property("FrameCount", &UGUISpriteAnimation::FrameCount)
-        .Method("Play", &UGUISpriteAnimation::Play)
-        .Method("PlayReverse", &UGUISpriteAnimation::PlayReverse)
-        .Method("Pause", &UGUISpriteAnimation::Pause)
-        .Method("Resume", &UGUISpriteAnimation::Resume)
-        .Method("Stop", &UGUISpriteAnimation::Stop)
-        .Method("Rewind", &UGUISpriteAnimation::Rewind);
+        .Method<&UGUISpriteAnimation::Play>("Play")
+        .Method<&UGUISpriteAnimation::PlayReverse>("PlayReverse")
+        .Method<&UGUISpriteAnimation::Pause>("Pause")
+        .Method<&UGUISpriteAnimation::Resume>("Resume")
+        .Method<&UGUISpriteAnimation::Stop>("Stop")
+        .Method<&UGUISpriteAnimation::Rewind>("Rewind");
     binder.Class<SkeletonPlayAnimationList>("SkeletonPlayAnimationList")
         .Base<Behaviour>()
-        .Method("Play", &SkeletonPlayAnimationList::Play);
+        .Method<&SkeletonPlayAnimationList::Play>("Play");
     binder.Class<AutoPlaySkeleton>("AutoPlaySkeleton").Base<Behaviour>().Field("_skeletonName", &AutoPlaySkeleton::_skeletonName);
 }
 
@@ -133,8 +133,8 @@ QB_LUA_BINDING(UiWidgets) {
             if (!f.SameFunction(t.check)) t.check.Release();
             t.SetCheck(std::move(f));
         })
-        .Method("GetHightObj", &UIToggle::GetHightObj)
-        .Method("GetNormalObj", &UIToggle::GetNormalObj)
+        .Method<&UIToggle::GetHightObj>("GetHightObj")
+        .Method<&UIToggle::GetNormalObj>("GetNormalObj")
         .Method("OnPointerClick", [](UIToggle& t, engine::ui::PointerEventData& e) { t.OnPointerClick(e); })
         .Property("isOn", [](const UIToggle& t) { return t.isOn(); }, [](UIToggle& t, bool on) { t.SetIsOn(on); });
     binder.Class<InputChangeNotify>("InputChangeNotify")
@@ -143,8 +143,8 @@ QB_LUA_BINDING(UiWidgets) {
             if (!f.SameFunction(n.callback)) n.callback.Release();
             n.RegChangeNotify(std::move(f));
         })
-        .Method("onChange", &InputChangeNotify::onChange);
-    binder.Class<ImageList>("ImageList").Base<Behaviour>().Method("GetSprite", &ImageList::GetSprite);
+        .Method<&InputChangeNotify::onChange>("onChange");
+    binder.Class<ImageList>("ImageList").Base<Behaviour>().Method<&ImageList::GetSprite>("GetSprite");
     binder.Class<LongPress>("LongPress")
         .Base<Behaviour>()
         .Field("delay", &LongPress::delay)
@@ -156,23 +156,23 @@ QB_LUA_BINDING(UiWidgets) {
     binder.Class<ChangeScale>("ChangeScale")
         .Base<Behaviour>()
         .Field("isScroll", &ChangeScale::isScroll)
-        .Method("ClickAnimation", &ChangeScale::ClickAnimation)
-        .Method("ClearAnimation", &ChangeScale::ClearAnimation)
-        .Method("PointerExit", &ChangeScale::PointerExit);
+        .Method<&ChangeScale::ClickAnimation>("ClickAnimation")
+        .Method<&ChangeScale::ClearAnimation>("ClearAnimation")
+        .Method<&ChangeScale::PointerExit>("PointerExit");
     binder.Class<ClickToChangePos>("ClickToChangePos")
         .Base<Behaviour>()
         .ReadOnly("IsShow", &ClickToChangePos::IsShow)
-        .Method("ClickBtn", &ClickToChangePos::ClickBtn);
+        .Method<&ClickToChangePos::ClickBtn>("ClickBtn");
     binder.Class<UIOperate>("UIOperate")
         .Base<Behaviour>()
-        .Method("Show", &UIOperate::Show)
-        .Method("Hide", &UIOperate::Hide)
-        .Method("MyDestroy", &UIOperate::MyDestroy);
+        .Method<&UIOperate::Show>("Show")
+        .Method<&UIOperate::Hide>("Hide")
+        .Method<&UIOperate::MyDestroy>("MyDestroy");
     binder.Class<LanguageComponent>("LanguageComponent")
         .Base<Behaviour>()
         .Field("lanStr", &LanguageComponent::lanStr)
-        .Method("SetLanguage", &LanguageComponent::SetLanguage);
-    binder.Class<UIMain>("UIMain").Base<Behaviour>().Method("OnDrag", &UIMain::OnDrag);
+        .Method<&LanguageComponent::SetLanguage>("SetLanguage");
+    binder.Class<UIMain>("UIMain").Base<Behaviour>().Method<&UIMain::OnDrag>("OnDrag");
     binder.Class<RepeatButton>("RepeatButton").Base<Behaviour>().Field("interval_InvokeRelease", &RepeatButton::interval_InvokeRelease);
     binder.Class<SelectionTap>("SelectionTap").Base<Behaviour>();
     binder.Class<DragMe>("DragMe").Base<Behaviour>().Field("dragOnSurfaces", &DragMe::dragOnSurfaces);

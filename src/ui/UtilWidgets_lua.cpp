@@ -10,16 +10,16 @@ using lua::LuaFunction;
 
 QB_LUA_BINDING(UtilWidgets) {
     binder.Class<AppFramework::UtilClass>("AppFramework.Util")
-        .Static("AddRepeatButton_OnPress", lua::Select<void(engine::Object*, float, LuaFunction)>(&W::AddRepeatButton_OnPress))
-        .Static("AddRepeatButton_OnPress", lua::Select<void(engine::Object*, LuaFunction)>(&W::AddRepeatButton_OnPress))
-        .Static("AddRepeatButton_OnReleaseTime", &W::AddRepeatButton_OnReleaseTime)
-        .Static("AddRepeatButton_OnRelease", &W::AddRepeatButton_OnRelease)
-        .Static("AddRepeatButton_OnExit", &W::AddRepeatButton_OnExit)
-        .Static("AddRepeatButton_OnBeginDrag", &W::AddRepeatButton_OnBeginDrag)
-        .Static("AddRepeatButton_OnDrag", &W::AddRepeatButton_OnDrag)
-        .Static("AddRepeatButton_OnEndDrag", &W::AddRepeatButton_OnEndDrag)
-        .Static("InitSelectionTap", &W::InitSelectionTap)
-        .Static("SetDragMeDropCall", &W::SetDragMeDropCall)
-        .Static("GetAnimationCurve", &W::GetAnimationCurve)
-        .Static("GetAnimationCurveValue", &W::GetAnimationCurveValue);
+        .Static<lua::Select<void(engine::Object*, float, LuaFunction)>(&W::AddRepeatButton_OnPress)>("AddRepeatButton_OnPress")
+        .Static<lua::Select<void(engine::Object*, LuaFunction)>(&W::AddRepeatButton_OnPress)>("AddRepeatButton_OnPress")
+        .Static<&W::AddRepeatButton_OnReleaseTime>("AddRepeatButton_OnReleaseTime")
+        .Static<&W::AddRepeatButton_OnRelease>("AddRepeatButton_OnRelease")
+        .Static<&W::AddRepeatButton_OnExit>("AddRepeatButton_OnExit")
+        .Static<&W::AddRepeatButton_OnBeginDrag>("AddRepeatButton_OnBeginDrag")
+        .Static<&W::AddRepeatButton_OnDrag>("AddRepeatButton_OnDrag")
+        .Static<&W::AddRepeatButton_OnEndDrag>("AddRepeatButton_OnEndDrag")
+        .Static<&W::InitSelectionTap>("InitSelectionTap")
+        .Static<&W::SetDragMeDropCall>("SetDragMeDropCall")
+        .Static<&W::GetAnimationCurve>("GetAnimationCurve")
+        .Static<&W::GetAnimationCurveValue>("GetAnimationCurveValue");
 }

@@ -139,7 +139,15 @@ void Declare(lua::Binder& b) {
         .Method("Throw", &Counter::Throw)
         .Static("TryParse", &Counter::TryParse)
         .Static("Big", &Counter::Big)
-        .Static("Twice", &Counter::Twice);
+        .Static("Twice", &Counter::Twice)
+        // named at compile time: the same calls and errors as the forms above
+        .Method<&Counter::Throw>("ThrowFast")
+        .Method<lua::Select<std::string(int)>(&Counter::Add)>("AddInt")
+        .Static<&Counter::TryParse>("TryParseFast")
+        .Static<&Counter::Twice>("TwiceFast");
+    b.Function<&Range>("Test.RangeFast");
+    // A capture-less lambda, then a second form under the same name (a later binding file).
+    b.Function("Test.Grow", [](int n) { return n + 1; });
 
     b.Function("Test.XorInPlace", &XorInPlace);
     b.Function("Test.NewBytes", [](int n) { return lua::Array<std::uint8_t>(static_cast<std::size_t>(n)); });
@@ -177,6 +185,23 @@ void Declare(lua::Binder& b) {
         .Meta("__mul", [](const Vec2& a, double k) { return Vec2{a.x * k, a.y * k}; })
         .Meta("__mul", [](double k, const Vec2& a) { return Vec2{a.x * k, a.y * k}; })
         .Meta("__eq", [](const Vec2& a, const Vec2& c) { return a.x == c.x && a.y == c.y; });
+}
+
+// A second overload arriving after scripts took the one-form closure: the closure they hold
+// must choose between both forms from then on.
+TEST(Binding, OverloadAddedToAStatelessFunctionLater) {
+    qbtest::CapturedLog log;
+    auto host = qbtest::MakeHost(log);
+    host->Bind([](lua::Binder& b) { b.Function("Test.Later", [](int n) { return n * 2; }); });
+    ASSERT_TRUE(host->DoString("held = Test.Later; assert(held(4) == 8)"));
+    host->Bind([](lua::Binder& b) { b.Function("Test.Later", [](const std::string& s) { return s + "!"; }); });
+    ASSERT_TRUE(host->DoString(R"(
+        assert(held(4) == 8, "first form through the held closure")
+        assert(held("a") == "a!", "second form through the held closure")
+        assert(Test.Later("b") == "b!")
+        local ok, err = pcall(held, {})
+        assert(not ok and err:find("Test.Later: no overload", 1, true), err))"))
+        << log.All();
 }
 
 TEST(Binding, ScriptCases) {

@@ -86,7 +86,7 @@ void OpenImageBindings(Binder& b) {
             CheckSize(width, height);
             t.Reinitialize(width, height);
         })
-        .Method("Apply", &Texture::Apply);
+        .Method<&Texture::Apply>("Apply");
 
     b.Class<Sprite>("Sprite")
         .Field("name", &Sprite::name)
@@ -115,9 +115,9 @@ void OpenImageBindings(Binder& b) {
         .Method("SetTexture", [](Material& m, const std::string& prop, TexturePtr t) { m.SetTexture(prop, std::move(t)); })
         .Property("shaderName", [](const Material& m) { return m.GetShader() ? m.GetShader()->Name() : std::string(); })
         .Property("renderQueue", &Material::EffectiveRenderQueue, [](Material& m, int q) { m.renderQueue = q; })
-        .Method("HasProperty", &Material::HasProperty)
-        .Method("GetFloat", &Material::GetFloat)
-        .Method("SetFloat", &Material::SetFloat)
+        .Method<&Material::HasProperty>("HasProperty")
+        .Method<&Material::GetFloat>("GetFloat")
+        .Method<&Material::SetFloat>("SetFloat")
         .Method("GetInt", [](const Material& m, const std::string& p) { return static_cast<int>(m.GetFloat(p)); })
         .Method("SetInt", [](Material& m, const std::string& p, int v) { m.SetFloat(p, static_cast<float>(v)); });
 }

@@ -43,9 +43,9 @@ void BindCamera(Binder& b) {
         .Field("backgroundColor", &Camera::backgroundColor)
         .Property("pixelRect", &Camera::PixelRect)
         .Property("aspect", &Camera::Aspect, [](Camera& c, float a) { c.aspectOverride = a > 0 ? a : 0.f; })
-        .Method("ResetAspect", &Camera::ResetAspect)
-        .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint)
-        .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
+        .Method<&Camera::ResetAspect>("ResetAspect")
+        .Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint")
+        .Method<&Camera::WorldToScreenPoint>("WorldToScreenPoint")
         .Method("CopyFrom", [](Camera& c, const Camera& other) { c.CopyFrom(other); });
     Addable<Camera>();
 }
@@ -85,7 +85,7 @@ void BindAnimation(Binder& b) {
             if (!(length >= 0)) throw Error("a clip's length must be 0 or more");
             a.AddClip(std::move(name), length);
         })
-        .Method("Sample", &Animation::Sample);
+        .Method<&Animation::Sample>("Sample");
     Addable<Animation>();
 }
 
@@ -100,7 +100,7 @@ void BindAudio(Binder& b) {
         .Property("channels", &AudioClip::channels)
         .Property("frequency", &AudioClip::frequency)
         .Property("loadState", [](const AudioClip& c) { return c.loaded() ? std::string("Loaded") : std::string("Unloaded"); })
-        .Method("UnloadAudioData", &AudioClip::UnloadAudioData)
+        .Method<&AudioClip::UnloadAudioData>("UnloadAudioData")
         .Static("Create", [](std::string name, double lengthSeconds) {
             if (!(lengthSeconds >= 0) || lengthSeconds > 3600) throw Error("the length must be 0..3600 seconds");
             return AudioClip::Silent(std::move(name), lengthSeconds);
@@ -117,10 +117,10 @@ void BindAudio(Binder& b) {
         .Field("playOnAwake", &AudioSource::playOnAwake)
         .Property("isPlaying", &AudioSource::isPlaying)
         .Property("time", &AudioSource::time, &AudioSource::SetTime)
-        .Method("Play", &AudioSource::Play)
-        .Method("Stop", &AudioSource::Stop)
-        .Method("Pause", &AudioSource::Pause)
-        .Method("UnPause", &AudioSource::UnPause)
+        .Method<&AudioSource::Play>("Play")
+        .Method<&AudioSource::Stop>("Stop")
+        .Method<&AudioSource::Pause>("Pause")
+        .Method<&AudioSource::UnPause>("UnPause")
         .Method("PlayOneShot", [](AudioSource& s, audio::AudioClipPtr c) {
             if (!c) throw Error("the clip is nil");
             s.PlayOneShot(std::move(c));

@@ -162,7 +162,7 @@ void BindMesh(Binder& b) {
         .New<>()
         .Property("currentVertCount", &VertexHelper::currentVertCount)
         .Property("currentIndexCount", &VertexHelper::currentIndexCount)
-        .Method("Clear", &VertexHelper::Clear)
+        .Method<&VertexHelper::Clear>("Clear")
         .Method("AddVert", [](VertexHelper& vh, const UIVertex& v) { vh.AddVert(v); })
         .Method("AddVert", [](VertexHelper& vh, const Vector3& pos, const Color32& c, const Vector2& uv) { vh.AddVert(pos, c, uv); })
         .Method("AddTriangle", [](VertexHelper& vh, int i0, int i1, int i2) {
@@ -194,8 +194,8 @@ void BindGraphics(Binder& b) {
         .Property("material", [](const Graphic& g) { return g.material; },
                   [](Graphic& g, std::shared_ptr<image::Material> m) { g.material = std::move(m); })
         .Property("materialForRendering", &Graphic::materialForRendering)
-        .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
-        .Method("SetAllDirty", &Graphic::SetVerticesDirty)
+        .Method<&Graphic::SetVerticesDirty>("SetVerticesDirty")
+        .Method<&Graphic::SetVerticesDirty>("SetAllDirty")
         .Method("SetNativeSize", [](Graphic& g) {
             if (auto* i = dynamic_cast<Image*>(&g)) i->SetNativeSize();
             else if (auto* r = dynamic_cast<RawImage*>(&g)) r->SetNativeSize();
@@ -205,7 +205,7 @@ void BindGraphics(Binder& b) {
         .Base<Behaviour>()
         .Field("showMaskGraphic", &Mask::showMaskGraphic)
         .Property("graphic", &Mask::graphic)
-        .Method("MaskEnabled", &Mask::MaskEnabled);
+        .Method<&Mask::MaskEnabled>("MaskEnabled");
     AddableUI<Mask>();
 
     b.Enum<TextAnchor>("TextAnchor")
@@ -283,10 +283,10 @@ void BindControls(Binder& b) {
         .Property("targetGraphic", [](const Selectable& s) { return s.targetGraphic.Get(); },
                   [](Selectable& s, Graphic* g) { s.targetGraphic = Handle<Graphic>(g); })
         .Property("currentSelectionState", [](const Selectable& s) { return static_cast<int>(s.CurrentSelectionState()); })
-        .Method("IsInteractable", &Selectable::IsInteractable)
-        .Method("IsPressed", &Selectable::IsPressed)
-        .Method("IsHighlighted", &Selectable::IsHighlighted)
-        .Method("Select", &Selectable::Select);
+        .Method<&Selectable::IsInteractable>("IsInteractable")
+        .Method<&Selectable::IsPressed>("IsPressed")
+        .Method<&Selectable::IsHighlighted>("IsHighlighted")
+        .Method<&Selectable::Select>("Select");
 
     b.Class<Button>("Button")
         .Base<Selectable>()
@@ -296,7 +296,7 @@ void BindControls(Binder& b) {
     b.Class<ToggleGroup>("ToggleGroup")
         .Base<Behaviour>()
         .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
-        .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
+        .Method<&ToggleGroup::AnyTogglesOn>("AnyTogglesOn")
         .Method("SetAllTogglesOff", [](ToggleGroup& g) { g.SetAllTogglesOff(true); })
         .Method("SetAllTogglesOff", [](ToggleGroup& g, bool notify) { g.SetAllTogglesOff(notify); })
         .Method("RegisterToggle", [](ToggleGroup& g, Toggle& t) { g.Register(t); })
@@ -306,7 +306,7 @@ void BindControls(Binder& b) {
     b.Class<Toggle>("Toggle")
         .Base<Selectable>()
         .Property("isOn", &Toggle::isOn, &Toggle::SetIsOn)
-        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify)
+        .Method<&Toggle::SetIsOnWithoutNotify>("SetIsOnWithoutNotify")
         .Property("group", [](const Toggle& t) { return t.group().Get(); },
                   [](Toggle& t, ToggleGroup* g) { t.SetGroup(Handle<ToggleGroup>(g)); })
         .Property("graphic", [](const Toggle& t) { return t.graphic.Get(); },
@@ -326,7 +326,7 @@ void BindControls(Binder& b) {
         .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
         .Property("value", &Slider::value, &Slider::SetValue)
         .Property("normalizedValue", &Slider::normalizedValue, &Slider::SetNormalizedValue)
-        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
+        .Method<&Slider::SetValueWithoutNotify>("SetValueWithoutNotify")
         .Field("direction", &Slider::direction)
         .Property("fillRect", [](const Slider& s) { return s.fillRect.Get(); },
                   [](Slider& s, RectTransform* r) { s.fillRect = Handle<RectTransform>(r); })
@@ -338,7 +338,7 @@ void BindControls(Binder& b) {
     b.Class<Scrollbar>("Scrollbar")
         .Base<Selectable>()
         .Property("value", &Scrollbar::value, &Scrollbar::SetValue)
-        .Method("SetValueWithoutNotify", &Scrollbar::SetValueWithoutNotify)
+        .Method<&Scrollbar::SetValueWithoutNotify>("SetValueWithoutNotify")
         .Property("size", &Scrollbar::size, &Scrollbar::SetSize)
         .Field("numberOfSteps", &Scrollbar::numberOfSteps)
         .Field("direction", &Scrollbar::direction)
@@ -372,8 +372,8 @@ void BindControls(Binder& b) {
                   [](InputField& f, Text* t) { f.textComponent = Handle<Text>(t); })
         .Property("placeholder", [](const InputField& f) { return f.placeholder.Get(); },
                   [](InputField& f, Graphic* g) { f.placeholder = Handle<Graphic>(g); })
-        .Method("ActivateInputField", &InputField::ActivateInputField)
-        .Method("DeactivateInputField", &InputField::DeactivateInputField)
+        .Method<&InputField::ActivateInputField>("ActivateInputField")
+        .Method<&InputField::DeactivateInputField>("DeactivateInputField")
         .Property("onValueChanged", [](InputField& x) { return EventOf(x, &InputField::onValueChanged); })
         .Property("onEndEdit", [](InputField& x) { return EventOf(x, &InputField::onEndEdit); });
     AddableUI<InputField>();
@@ -408,7 +408,7 @@ void BindScrollAndLayout(Binder& b) {
                   &ScrollRect::SetVerticalNormalizedPosition)
         .Property("velocity", &ScrollRect::velocity, &ScrollRect::SetVelocity)
         .Property("viewRect", &ScrollRect::viewRect)
-        .Method("StopMovement", &ScrollRect::StopMovement)
+        .Method<&ScrollRect::StopMovement>("StopMovement")
         .Property("onValueChanged", [](ScrollRect& x) { return EventOf(x, &ScrollRect::onValueChanged); });
     AddableUI<ScrollRect>();
 
@@ -422,8 +422,8 @@ void BindScrollAndLayout(Binder& b) {
         .Base<Behaviour>()
         .Field("padding", &LayoutGroup::padding)
         .Field("childAlignment", &LayoutGroup::childAlignment)
-        .Method("SetLayoutHorizontal", &LayoutGroup::SetLayout)
-        .Method("SetLayoutVertical", &LayoutGroup::SetLayout)
+        .Method<&LayoutGroup::SetLayout>("SetLayoutHorizontal")
+        .Method<&LayoutGroup::SetLayout>("SetLayoutVertical")
         .Property("preferredWidth", [](const LayoutGroup& g) { return g.PreferredSize().x; })
         .Property("preferredHeight", [](const LayoutGroup& g) { return g.PreferredSize().y; });
     b.Class<HorizontalOrVerticalLayoutGroup>("HorizontalOrVerticalLayoutGroup")
@@ -459,8 +459,8 @@ void BindScrollAndLayout(Binder& b) {
         .Base<Behaviour>()
         .Field("horizontalFit", &ContentSizeFitter::horizontalFit)
         .Field("verticalFit", &ContentSizeFitter::verticalFit)
-        .Method("SetLayoutHorizontal", &ContentSizeFitter::SetLayout)
-        .Method("SetLayoutVertical", &ContentSizeFitter::SetLayout);
+        .Method<&ContentSizeFitter::SetLayout>("SetLayoutHorizontal")
+        .Method<&ContentSizeFitter::SetLayout>("SetLayoutVertical");
     AddableUI<ContentSizeFitter>();
 
     b.Class<EventSystem>("EventSystem")

@@ -13,6 +13,26 @@ function C.overload_by_type_and_count()
   T.raises(function() c:Add(1, 2, 3) end, "no overload")
 end
 
+function C.functions_named_at_compile_time()
+  local c = Test.Counter.New()
+  T.eq(c:AddInt(3), "int", "member")
+  T.eq(Test.Counter.TwiceFast(21), 42, "static")
+  T.eq(Test.RangeFast(3)[2], 20, "free function, array result")
+  local ok, n = Test.Counter.TryParseFast("12")
+  T.eq(ok, true, "result")
+  T.eq(n, 12, "out parameter")
+  T.eq(Test.Grow(1), 2, "capture-less lambda")
+  T.eq(Test.Counter.AddInt(c, 1), "int", "member through the class table")
+  -- every error names the call, as the other forms do
+  T.raises(function() c:ThrowFast(5) end, "Test.Counter.ThrowFast: code 5")
+  T.raises(function() c:AddInt("x") end, "Test.Counter.AddInt: bad argument #2 (integer expected, got string)")
+  T.raises(function() Test.Counter.AddInt(nil, 1) end, "Test.Counter.AddInt")
+  T.raises(function() c:AddInt(1, 2) end, "Test.Counter.AddInt: takes 2 argument(s), got 3")
+  T.raises(function() Test.Counter.TwiceFast() end, "Test.Counter.TwiceFast")
+  T.raises(function() Test.Grow(1, 2) end, "Test.Grow: takes 1 argument(s), got 2")
+  T.raises(function() Test.RangeFast({}) end, "Test.RangeFast")
+end
+
 function C.constructors()
   local before = Test.Counter.created
   local a = Test.Counter.New(2.5)
