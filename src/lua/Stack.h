@@ -92,6 +92,9 @@ struct Box {
     void* ptr = nullptr;
     bool (*alive)(const Box*) = nullptr;  // null: alive while ptr != nullptr
     void (*destroy)(Box*) = nullptr;      // runs the holder's destructor on __gc
+    // A shared owner of the object for a box that holds a shared_ptr (whatever its static type),
+    // so that a shared_ptr<Base> or shared_ptr<Derived> parameter can share it; null otherwise.
+    std::shared_ptr<void> (*share)(const Box*) = nullptr;
     void* Get() const { return (ptr != nullptr && (alive == nullptr || alive(this))) ? ptr : nullptr; }
 };
 
@@ -196,6 +199,9 @@ void PushShared(lua_State* L, std::shared_ptr<T> sp) {
     if (detail::PushCached(L, cls, ptr)) return;
     auto* b = detail::NewHolderBox<std::shared_ptr<T>>(L, cls, std::move(sp));
     b->ptr = ptr;
+    b->share = [](const Box* x) -> std::shared_ptr<void> {
+        return static_cast<const HolderBox<std::shared_ptr<T>>*>(x)->holder;
+    };
     detail::StoreCached(L, -1, ptr);
 }
 
@@ -560,6 +566,8 @@ std::shared_ptr<T> Value<std::shared_ptr<T>>::Get(lua_State* L, int i) {
     Box* b = detail::ToBox(L, i);
     if (b->destroy == &detail::DestroyHolder<std::shared_ptr<T>>)
         return static_cast<HolderBox<std::shared_ptr<T>>*>(b)->holder;
+    // held as a shared_ptr of another class of the hierarchy: share its owner, point at the T
+    if (b->share != nullptr) return std::shared_ptr<T>(b->share(b), p);
     throw Error("bad argument #" + std::to_string(i) + " (" + ClassOf<T>().name + " not shared)");
 }
 

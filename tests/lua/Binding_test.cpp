@@ -187,6 +187,51 @@ void Declare(lua::Binder& b) {
         .Meta("__eq", [](const Vec2& a, const Vec2& c) { return a.x == c.x && a.y == c.y; });
 }
 
+// Shared objects pass as a shared_ptr of any class of their hierarchy, whichever static type
+// they were pushed with, and the C++ side then co-owns them.
+struct Shape {
+    virtual ~Shape() = default;
+    virtual std::string Kind() const { return "shape"; }
+};
+struct Circle : Shape {
+    double r = 2;
+    std::string Kind() const override { return "circle"; }
+};
+std::shared_ptr<Shape> gKept;
+std::weak_ptr<Shape> gWatch;
+
+TEST(Binding, SharedObjectsPassAsSharedPointersOfTheirHierarchy) {
+    qbtest::CapturedLog log;
+    auto host = qbtest::MakeHost(log);
+    host->Bind([](lua::Binder& b) {
+        b.Class<Shape>("Test.Shape").Method("Kind", &Shape::Kind);
+        b.Class<Circle>("Test.Circle").Base<Shape>().New<>().Field("r", &Circle::r);
+        b.Function("Test.MakeShape", []() -> std::shared_ptr<Shape> { return std::make_shared<Circle>(); });
+        b.Function("Test.Keep", [](std::shared_ptr<Shape> s) {
+            gWatch = s;
+            gKept = std::move(s);
+        });
+        b.Function("Test.Radius", [](std::shared_ptr<Circle> c) { return c ? c->r : -1.0; });
+        b.Function("Test.Plain", [] { static Circle c; return &c; });
+    });
+    ASSERT_TRUE(host->DoString(R"(
+        local c = Test.Circle.New()            -- held as shared_ptr<Circle>
+        Test.Keep(c)                           -- wanted as shared_ptr<Shape>
+        local s = Test.MakeShape()             -- held as shared_ptr<Shape>, a Circle
+        assert(Test.Radius(s) == 2, "a Shape holder passes as shared_ptr<Circle>")
+        assert(Test.Radius(nil) == -1)
+        local ok, err = pcall(Test.Radius, Test.Plain())
+        assert(not ok and err:find("not shared", 1, true), err)
+        c = nil)"))
+        << log.All();
+    lua_gc(host->L(), LUA_GCCOLLECT, 0);
+    ASSERT_TRUE(gKept);
+    EXPECT_EQ(gKept->Kind(), "circle");
+    EXPECT_EQ(gKept.use_count(), 1) << "Lua's box is collected, C++ keeps the object";
+    gKept.reset();
+    EXPECT_TRUE(gWatch.expired());
+}
+
 // A second overload arriving after scripts took the one-form closure: the closure they hold
 // must choose between both forms from then on.
 TEST(Binding, OverloadAddedToAStatelessFunctionLater) {
