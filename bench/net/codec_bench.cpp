@@ -3,7 +3,8 @@
 // `x_baseline` (codec time / baseline time), which stays meaningful on a noisy machine:
 //   encode+encipher and decipher+decode of 16, 200 and 8000-byte payloads vs memcpy of the bytes;
 //   CompressBytes / DecompressBytes of 1 KB and 8 KB vs zlib's own compress2 / uncompress;
-//   the cipher alone (EncryptBuffer then CrevasseBuffer of one packet) vs memcpy of its bytes.
+//   the cipher alone (EncryptBuffer then CrevasseBuffer of one packet) vs memcpy of its bytes,
+//   with the CPU's default loops and with the portable ones forced.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -107,14 +108,18 @@ void BM_DecipherDecode(benchmark::State& state) {
 }
 
 // The cipher alone: one steady-state packet enciphered and deciphered in place, against a
-// memcpy of the same bytes.
-void BM_CipherRoundTrip(benchmark::State& state) {
+// memcpy of the same bytes; with the loops this CPU runs by default, or with the given ones.
+void CipherRoundTrip(benchmark::State& state, const net::CipherLoopSet* loops) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     const Bytes payload = Payload(n);
     Bytes packet(n + 16, 0);
     Bytes dst(n + 16);
     net::Encrypt tx(Config());
     net::Encrypt rx(Config());
+    if (loops) {
+        tx.UseLoops(*loops);
+        rx.UseLoops(*loops);
+    }
     tx.AcceptPeerKey(0x1234);
     rx.AcceptPeerKey(0x1234);
     double codec = 0, base = 0;
@@ -136,6 +141,10 @@ void BM_CipherRoundTrip(benchmark::State& state) {
     }
     Report(state, codec, base);
 }
+
+void BM_CipherRoundTrip(benchmark::State& state) { CipherRoundTrip(state, nullptr); }
+// The portable loops forced: what phones and CPUs without AVX-512 VBMI run.
+void BM_CipherRoundTripPortable(benchmark::State& state) { CipherRoundTrip(state, &net::PortableCipherLoops()); }
 
 void BM_CompressBytes(benchmark::State& state) {
     const Bytes payload = Payload(static_cast<std::size_t>(state.range(0)));
@@ -185,6 +194,7 @@ void BM_DecompressBytes(benchmark::State& state) {
 BENCHMARK(BM_EncodeEncipher)->Arg(16)->Arg(200)->Arg(8000)->UseManualTime();
 BENCHMARK(BM_DecipherDecode)->Arg(16)->Arg(200)->Arg(8000)->UseManualTime();
 BENCHMARK(BM_CipherRoundTrip)->Arg(200)->Arg(8000)->UseManualTime();
+BENCHMARK(BM_CipherRoundTripPortable)->Arg(200)->Arg(8000)->UseManualTime();
 BENCHMARK(BM_CompressBytes)->Arg(1024)->Arg(8192)->UseManualTime();
 BENCHMARK(BM_DecompressBytes)->Arg(1024)->Arg(8192)->UseManualTime();
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "net/CipherConfig.h"
+#include "net/CipherLoops.h"
 
 namespace net {
 
@@ -61,17 +62,16 @@ public:
     // True while the next EncryptBuffer call applies the first-packet rules.
     bool FirstPacketPending() const { return m_dwSendPacketCount == 0 && !m_bPeerKeyed; }
 
+    // The loops that run the body of a packet (see CipherLoops.h): by default the fastest this
+    // CPU has. Every set gives the same bytes; tests and benchmarks pick one to compare them.
+    void UseLoops(const CipherLoopSet& loops) { loops_ = &loops; }
+    const CipherLoopSet& Loops() const { return *loops_; }
+
 private:
-    // The key that follows an enciphered word: each 16-bit half through the seed step, then the
-    // packet key. Copied into locals so the per-word loop keeps it in registers.
-    struct KeyStep {
-        std::uint32_t mul, add, packetKey;
-        std::uint32_t Half(std::uint32_t h16) const { return ((h16 * mul + add) >> 16) & 0xFFFFu; }
-        std::uint32_t Next(std::uint32_t w) const { return packetKey ^ (Half(w & 0xFFFFu) | (Half(w >> 16) << 16)); }
-    };
-    KeyStep Step() const;
+    CipherKeyStep Step() const;
 
     std::shared_ptr<const CipherConfig> config_;
+    const CipherLoopSet* loops_ = &BestCipherLoops();
     SeedSource seed_;
     std::uint8_t m_cbSendRound = 0;
     std::uint8_t m_cbRecvRound = 0;
