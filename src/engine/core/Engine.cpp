@@ -414,7 +414,7 @@ bool Engine::IsBusy(const Object& object) const {
         return false;
     };
     for (const Component* c : running_)
-        if (c == &object || within(&c->GetSceneObject())) return true;
+        if (c != nullptr && (c == &object || within(&c->GetSceneObject()))) return true;
     std::vector<const SceneObject*> todo;
     if (auto* c = dynamic_cast<const Component*>(&object)) return c->InUse();
     if (auto* o = dynamic_cast<const SceneObject*>(&object)) todo.push_back(o);
@@ -664,7 +664,11 @@ void Engine::RunHookList(int li, const char* hookName) {
     std::vector<std::uint8_t>& runs = runFlags_[li];
     const std::size_t n = list.size();  // added this frame: not started, not updated
     std::size_t i = 0;
-    const std::size_t runningDepth = running_.size();
+    // This run's slot in the running stack holds the behaviour whose hook is running (what
+    // DestroyImmediate must not free under its own feet): one store per call instead of a push
+    // and a pop. Between two hooks it still names the last one, which runs no code then.
+    running_.push_back(nullptr);
+    const std::size_t slot = running_.size() - 1;
     bool& unusedRan = detail::g_unusedHookRan;  // looked up once: it is thread-local
     unusedRan = false;
     while (i < n) {
@@ -682,9 +686,8 @@ void Engine::RunHookList(int li, const char* hookName) {
                 }
                 if (!runs[i]) continue;
                 Behaviour* const b = list[i];
-                running_.push_back(b);  // what DestroyImmediate must not free under its own feet
+                running_[slot] = b;
                 (b->*Fn)();
-                running_.pop_back();
                 if (unusedRan) {
                     // The base body ran: the hook is unused and the behaviour leaves this list.
                     // Still in its slot means still alive.
@@ -698,17 +701,18 @@ void Engine::RunHookList(int li, const char* hookName) {
                 }
             }
         } catch (const std::exception& e) {
-            running_.resize(runningDepth);
+            running_.resize(slot + 1);
             // Slot i still holds the thrower unless it was destroyed in its own hook (slots
             // only move when the lists are compacted, outside this loop).
             LogHookFailure(list[i], hookName, e.what());
             ++i;
         } catch (...) {
-            running_.resize(runningDepth);
+            running_.resize(slot + 1);
             LogHookFailure(list[i], hookName, nullptr);
             ++i;
         }
     }
+    running_.pop_back();
     unusedRan = false;  // a hook that ran another engine's frame leaves no stale signal
 }
 
