@@ -100,8 +100,9 @@ double CurlSeconds(const std::string& base, const std::vector<std::string>& name
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-// One full update into an empty hot data folder; returns its wall time.
-double UpdateSeconds(const Tree& t, const std::string& serverBase) {
+// One full update into an empty hot data folder; returns its wall time, or sets `*failure` to
+// the update's failure text (a failed update ends early: its time is no figure).
+double UpdateSeconds(const Tree& t, const std::string& serverBase, std::string* failure) {
     const fs::path persistent = t.root / "persistent";
     fs::remove_all(persistent);
     auto clock = std::make_shared<engine::VirtualClock>();
@@ -116,8 +117,15 @@ double UpdateSeconds(const Tree& t, const std::string& serverBase) {
     std::string stored;
     update::UpdateEnv env;
     env.http = &http;
-    env.send = [&](const std::string& n, AppFramework::MessageBody) {
+    env.send = [&](const std::string& n, AppFramework::MessageBody body) {
         if (n == "UpdateFinish" || n == "UpdateFaild") finished = true;
+        if (n != "UpdateFaild") return;
+        *failure = "the update failed";
+        if (const auto* parts = std::any_cast<AppFramework::MessageArray>(&body)) {
+            for (const auto& p : *parts) {
+                if (const auto* text = std::any_cast<std::string>(&p)) *failure += ": " + *text;
+            }
+        }
     };
     env.startScripts = [] {};
     env.scriptsStarted = [] { return true; };
@@ -167,7 +175,12 @@ void RunBench(benchmark::State& state, const std::string& tag, int count, std::s
     double updateTotal = 0, curlTotal = 0;
     for (auto _ : state) {
         double c = CurlSeconds(productBase, t.names);
-        double u = UpdateSeconds(t, server.BaseUrl());
+        std::string failure;
+        double u = UpdateSeconds(t, server.BaseUrl(), &failure);
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
         state.SetIterationTime(u);
         updateTotal += u;
         curlTotal += c;

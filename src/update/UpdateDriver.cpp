@@ -461,6 +461,7 @@ UpdateDriver::Fetch UpdateDriver::NewFetch(const std::string& name, const std::s
     // it succeeds, so the client's shorter stall limit is off for bundle downloads.
     ro.stallSeconds = 0;
     ro.digestMd5 = true;
+    ro.writeBackBytes = kWriteBackBytes;
     const std::string url = m_kProductResRootUrl + engine::http::EscapePath(name) + "?v=" + ServerMd5(name);
     engine::Log().Error("start down game res:" + url);
     f.req = env_.http->DownloadToFile(url, f.part, ro);
@@ -489,19 +490,45 @@ UpdateDriver::Fetch UpdateDriver::TakeFetch(const std::string& name, const std::
     return NewFetch(name, path);
 }
 
+namespace {
+// Adds the folder of `path` and each folder above it up to `root` (inside which `path` lies)
+// to `folders`, once each: a folder created for a new bundle must survive with the bundle.
+void AddFoldersUpTo(std::string root, const std::string& path, std::vector<std::string>& folders) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    for (auto f = std::filesystem::path(path).parent_path(); f.native().size() >= root.size(); f = f.parent_path()) {
+        if (std::find(folders.begin(), folders.end(), f.native()) == folders.end()) folders.push_back(f.native());
+        if (f.native().size() == root.size() || f == f.parent_path()) break;
+    }
+}
+}  // namespace
+
 efs::IoStatus UpdateDriver::CommitVerified() {
     if (verified_.empty()) return efs::IoStatus::Ok();
-    // 1. the bodies on the device, 2. renamed into place, 3. the renames on the device,
-    // 4. one journal line each. A crash anywhere leaves each bundle's old file or its verified
-    // new one under its name, and a record that names only what is durably there. On a
-    // failure the batch stays, so a later commit finishes it (what was renamed stays renamed).
-    if (auto st = efs::SyncFileSystemOf(state_.HotDataPath()); !st) return st;
+    // 1. the bodies on the device, 2. renamed into place, 3. the renames on the device (each
+    // folder of the batch and those above it once), 4. one journal line each. A crash anywhere leaves each
+    // bundle's old file or its verified new one under its name, and a record that names only
+    // what is durably there. On a failure the batch stays, so a later commit finishes it (what
+    // was renamed stays renamed; it was on the device before its rename).
+    const bool eachFile = verified_.size() <= kFlushEachUpTo ||
+                          std::all_of(verified_.begin(), verified_.end(), [](const Verified& v) { return v.large || v.renamed; });
+    if (eachFile) {
+        for (const auto& v : verified_) {
+            if (v.renamed) continue;
+            if (auto st = efs::SyncFileData(v.part); !st) return st;
+        }
+    } else if (auto st = efs::SyncFileSystemOf(state_.HotDataPath()); !st) {
+        return st;
+    }
+    std::vector<std::string> folders;
     for (auto& v : verified_) {
+        AddFoldersUpTo(state_.HotDataPath(), v.path, folders);
         if (v.renamed) continue;
         if (auto st = efs::RenameDurable(v.part, v.path, /*syncFolder=*/false); !st) return st;
         v.renamed = true;
     }
-    if (auto st = efs::SyncFileSystemOf(state_.HotDataPath()); !st) return st;
+    for (const auto& folder : folders) {
+        if (auto st = efs::SyncFolder(folder); !st) return st;
+    }
     std::vector<std::pair<std::string, std::string>> lines;
     lines.reserve(verified_.size());
     for (const auto& v : verified_) lines.emplace_back(v.name, v.md5);
@@ -609,7 +636,7 @@ engine::FrameTask UpdateDriver::BundleTask(std::string name, bool* ok) {
     // Verified: it becomes the bundle at the next commit (in a batch, with one flush for all),
     // and is recorded only after that. Until then it stays under its temporary name.
     if (verified_.empty()) verifiedSince_ = clock.Now();
-    verified_.push_back({name, std::string(TrimWs(got)), fetch.part, *path});
+    verified_.push_back({name, std::string(TrimWs(got)), fetch.part, *path, req->BytesReceived() >= kWriteBackBytes});
     state_.downRecordMap.Set(name, std::string(TrimWs(got)));
     state_.UpdateList.Erase(name);
     // The stored manifest digest must never run ahead of the manifest on disk.

@@ -167,8 +167,8 @@ private:
 
     // Transfers of the module's next bundles run ahead of the loop: each body streams to a
     // temporary file beside its final name (".qbtmp-fetch-" + file name, which the start-up
-    // clean-up removes), hashed as it streams and flushed to the device on the HTTP worker.
-    // The loop verifies the digest when it reaches the bundle and only then renames the file
+    // clean-up removes), hashed as it streams and, when large, handed to the device every
+    // kWriteBackBytes (flushed only at its commit). The loop verifies the digest when it reaches the bundle and only then renames the file
     // into place; nothing reads a fetched file before that.
     struct Fetch {
         std::string name;
@@ -187,14 +187,22 @@ private:
     // Verified bundles still under their temporary names, committed together by CommitVerified
     // when kCommitBatch have gathered, when the loop has waited for the network while the
     // oldest of them has waited kCommitDelay, after the manifest, and when the module ends or
-    // fails. (Each commit flushes the whole file system twice: committing at every pause of
-    // the network would cost more than the downloads on a fast one.)
+    // fails. (Each commit costs device flushes: committing at every pause of the network
+    // would cost more than the downloads on a fast one.)
     struct Verified {
         std::string name, md5, part, path;
+        bool large = false;    // at least kWriteBackBytes: written back while it streamed
         bool renamed = false;  // moved into place by a commit that then failed to record it
     };
     static constexpr std::size_t kCommitBatch = 64;
     static constexpr double kCommitDelay = 1.0;
+    // A bundle body's pages are handed to the device every kWriteBackBytes as it streams, so
+    // the flush at its commit finds little left to write.
+    static constexpr std::size_t kWriteBackBytes = 4u << 20;
+    // A batch of at most this many bodies, or of large bodies only, is flushed file by file;
+    // a larger one of small bodies with one flush of the whole file system (which also writes
+    // whatever else is waiting on it, but costs one device flush instead of one per file).
+    static constexpr std::size_t kFlushEachUpTo = 4;
     engine::fs::IoStatus CommitVerified();
     // CommitVerified, once more without the transfers ahead when it fails beside them.
     engine::FrameTask CommitTask(engine::fs::IoStatus* result);

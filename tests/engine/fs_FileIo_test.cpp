@@ -123,6 +123,18 @@ TEST_F(FileIo, StaleTemporariesAreRemovedAndNothingElse) {
     EXPECT_EQ(engine::fs::RemoveStaleTempFiles(dir_ / "missing"), 0u);
 }
 
+TEST_F(FileIo, FlushHelpersNameWhatTheyCouldNotFlush) {
+    std::ofstream(dir_ / "body") << "data";
+    EXPECT_TRUE(engine::fs::SyncFileData(dir_ / "body"));
+    EXPECT_TRUE(engine::fs::SyncFolder(dir_));
+    EXPECT_TRUE(engine::fs::SyncFileSystemOf(dir_));
+    for (auto st : {engine::fs::SyncFileData(dir_ / "gone"), engine::fs::SyncFolder(dir_ / "gone"),
+                    engine::fs::SyncFolder(dir_ / "body"), engine::fs::SyncFileSystemOf(dir_ / "gone")}) {
+        ASSERT_FALSE(st);
+        EXPECT_NE(st.error.find(dir_.string()), std::string::npos) << st.error;
+    }
+}
+
 TEST_F(FileIo, ReadAndRemoveHelpers) {
     std::string err;
     EXPECT_FALSE(engine::fs::ReadWholeFile(dir_ / "none", &err));

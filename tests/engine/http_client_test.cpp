@@ -172,6 +172,28 @@ TEST_F(HttpClientTest, DownloadToFileRenamesOnlyOnSuccess) {
     EXPECT_FALSE(std::filesystem::exists(failed.string() + ".download"));
 }
 
+// Early write-back (writeBackBytes) hands pages to the device as they are written; the file
+// still holds exactly the body, and a body cut off mid-way is still discarded, leaving the
+// file already at the target as it was.
+TEST_F(HttpClientTest, EarlyWriteBackKeepsTheBodyAndDiscardsACutOne) {
+    HttpClient client(q_);
+    RequestOptions ro;
+    ro.writeBackBytes = 64 * 1024;
+    ro.digestMd5 = true;
+    const auto target = dir_ / "big.bin";
+    auto ok = Wait(client.DownloadToFile(base_ + "/bytes/1000003?chunk=7000", target.string(), ro));
+    ASSERT_FALSE(ok->IsError()) << ok->Error();
+    const auto want = Pattern(1000003);
+    EXPECT_EQ(qbtest::ReadFile(target), std::string(want.begin(), want.end()));
+    EXPECT_EQ(ok->BodyMd5(), engine::fs::Md5Hex(std::string_view(reinterpret_cast<const char*>(want.data()), want.size())));
+
+    auto cut = Wait(client.DownloadToFile(base_ + "/bytes/1000003?chunk=7000&cut=700000", target.string(), ro));
+    EXPECT_TRUE(cut->IsError());
+    EXPECT_TRUE(cut->BodyMd5().empty());
+    EXPECT_EQ(qbtest::ReadFile(target), std::string(want.begin(), want.end()));  // the earlier body, untouched
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".download"));
+}
+
 TEST_F(HttpClientTest, ConnectionsToTheSameHostAreReused) {
     HttpClient client(q_);
     auto first = Wait(client.Get(base_ + "/status/200"));

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/socket.h>
 
 #include <httplib.h>
 
@@ -18,6 +19,7 @@ constexpr const char* kBinary = "application/octet-stream";  // never compressed
 // Workers for connections: the library serves each connection on one worker for as long as
 // it stays open, so idle and slow clients must never be able to take all of them.
 constexpr std::size_t kWorkers = 128;
+constexpr int kListenQueue = 256;  // connections waiting to be accepted
 constexpr int kIdleSeconds = 5;  // keep-alive wait between requests and per-read time-out
 
 // True when `p` exists and, with every symbolic link resolved, still lies inside `root`
@@ -73,6 +75,14 @@ bool ContentServer::Start(const std::string& host, int port) {
     // Headers and body go out in separate writes; without this, Nagle's algorithm and the
     // peer's delayed acknowledgement add some 40 ms to every response.
     server_->set_tcp_nodelay(true);
+    // The library listens with a queue of 5 connections not yet accepted: a client that opens
+    // more at once (an update fetching ahead opens 16) has the rest dropped and retried a
+    // second later. The listening socket is noted here and its queue raised after the bind.
+    int listening = -1;
+    server_->set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        if (listening < 0) listening = sock;
+    });
     server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         RequestRecord rec{req.path, req.target, req.remote_port, 0};
         std::string rel = req.path.size() > 1 ? req.path.substr(1) : std::string();
@@ -152,6 +162,8 @@ bool ContentServer::Start(const std::string& host, int port) {
         return false;
     }
     port_ = bound;
+    server_->set_socket_options(httplib::default_socket_options);  // `listening` goes out of scope
+    if (listening >= 0) ::listen(listening, kListenQueue);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::yield();
     return true;

@@ -86,11 +86,7 @@ IoStatus WriteFileAtomic(const std::filesystem::path& path, std::string_view dat
         return IoStatus::Fail(SysError("rename to", path, err));
     }
     // The rename is durable only once the folder entry is on the device.
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    (void)SyncFolder(folder);
     return IoStatus::Ok();
 }
 
@@ -98,13 +94,28 @@ namespace {
 void SyncFolderOf(const std::filesystem::path& path) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    (void)SyncFolder(folder);
+}
+
+// Opens `path` with `flags` and runs `flush` on it (fdatasync, fsync).
+IoStatus FlushOpened(const std::filesystem::path& path, int flags, int (*flush)(int), const char* what) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return IoStatus::Fail(SysError("open", path, errno));
+    const int rc = flush(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) return IoStatus::Fail(SysError(what, path, err));
+    return IoStatus::Ok();
 }
 }  // namespace
+
+IoStatus SyncFileData(const std::filesystem::path& path) {
+    return FlushOpened(path, O_RDONLY, &::fdatasync, "flush");
+}
+
+IoStatus SyncFolder(const std::filesystem::path& folder) {
+    return FlushOpened(folder, O_RDONLY | O_DIRECTORY, &::fsync, "flush the folder");
+}
 
 IoStatus RenameDurable(const std::filesystem::path& from, const std::filesystem::path& to, bool syncFolder) {
     if (::rename(from.c_str(), to.c_str()) != 0) return IoStatus::Fail(SysError("rename to", to, errno));
@@ -113,13 +124,18 @@ IoStatus RenameDurable(const std::filesystem::path& from, const std::filesystem:
 }
 
 IoStatus SyncFileSystemOf(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return IoStatus::Fail(SysError("open", path, errno));
-    const int rc = ::syncfs(fd);
-    const int err = errno;
-    ::close(fd);
-    if (rc != 0) return IoStatus::Fail(SysError("flush the file system of", path, err));
-    return IoStatus::Ok();
+    return FlushOpened(path, O_RDONLY, &::syncfs, "flush the file system of");
+}
+
+void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t length) {
+#if defined(__linux__)
+    // A hint: a failure (a file system without it) only means the flush later does the work.
+    (void)::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)offset;
+    (void)length;
+#endif
 }
 
 IoStatus AppendDurable(const std::filesystem::path& path, std::string_view data) {

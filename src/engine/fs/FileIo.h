@@ -35,9 +35,23 @@ IoStatus WriteFileAtomic(const std::filesystem::path& path, std::string_view dat
 // crash. `to`'s old content, if any, stays until the rename.
 IoStatus RenameDurable(const std::filesystem::path& from, const std::filesystem::path& to, bool syncFolder = true);
 
+// Flushes the file's data and size to the device (fdatasync): for a file written without a
+// flush, once it is complete.
+IoStatus SyncFileData(const std::filesystem::path& path);
+
+// Flushes the folder's entries (names created, renamed or removed in it) to the device.
+IoStatus SyncFolder(const std::filesystem::path& folder);
+
 // Flushes everything written on the file system that holds `path` (file data, sizes, names)
 // to the device: one call for a whole batch of files instead of one flush per file.
 IoStatus SyncFileSystemOf(const std::filesystem::path& path);
+
+// Asks the system to start writing the file's bytes [offset, offset + length) to the device
+// and returns without waiting (Linux sync_file_range; elsewhere nothing). A later flush of the
+// file or its file system then finds those pages already written or under way, so a large
+// download that is flushed when it completes pays little beyond its transfer. Durability is
+// unchanged: only a flush says the bytes are on the device.
+void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t length);
 
 // Appends `data` to `path` (created when missing) and flushes it to the device before it
 // returns: a journal line that is acknowledged is never lost. A crash during the call may leave

@@ -21,6 +21,7 @@
 #include <map>
 #include <type_traits>
 
+#include "engine/fs/FileIo.h"
 #include "engine/fs/Md5.h"
 #include "engine/http/CertificateChecks.h"
 
@@ -151,6 +152,8 @@ struct HttpClient::Transfer {
     curl_mime* mime = nullptr;
     std::FILE* file = nullptr;  // download target (the ".download" file)
     std::string partPath;
+    std::uint64_t written = 0;      // body bytes written to `file`
+    std::uint64_t writtenBack = 0;  // of those, how many were handed to StartWriteBack
     std::shared_ptr<fs::Md5Stream> md5;  // digestMd5: fed by WriteToFile (on the lane, if any)
     DigestLanes* lanes = nullptr;         // null: hash on the transfer's own thread
     unsigned lane = 0;
@@ -188,8 +191,15 @@ size_t HttpClient::WriteToBody(char* data, size_t size, size_t n, void* user) {
 size_t HttpClient::WriteToFile(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     if (std::fwrite(data, size, n, t->file) != n) return 0;
+    t->written += size * n;
+    if (const std::size_t every = t->plan->opt.writeBackBytes; every > 0 && t->written - t->writtenBack >= every) {
+        if (std::fflush(t->file) != 0) return 0;
+        fs::StartWriteBack(::fileno(t->file), t->writtenBack, t->written - t->writtenBack);
+        t->writtenBack = t->written;
+    }
     if (t->md5 && t->lanes) {
-        auto piece = std::make_shared<std::vector<std::uint8_t>>(data, data + size * n);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);  // same type: one memcpy, not a byte loop
+        auto piece = std::make_shared<std::vector<std::uint8_t>>(bytes, bytes + size * n);
         t->lanes->Post(t->lane, [md5 = t->md5, piece] { md5->Update(piece->data(), piece->size()); }, size * n);
     } else if (t->md5) {
         t->md5->Update(data, size * n);

@@ -59,6 +59,10 @@ struct RequestOptions {
     // DownloadToFile only: hash the body as it is written (HttpRequest::BodyMd5), so the caller
     // can verify it without reading the file again.
     bool digestMd5 = false;
+    // DownloadToFile only: once this many bytes of the body have been written since the last
+    // time, the system is asked to start writing them to the device (fs::StartWriteBack), so a
+    // caller that flushes the file when it completes finds little left to write. 0: never.
+    std::size_t writeBackBytes = 0;
 };
 
 // Result of SendBlocking.

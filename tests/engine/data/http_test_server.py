@@ -3,7 +3,8 @@
 and prints the port on its first output line. Keep-alive is on (HTTP/1.1 with Content-Length),
 so connection reuse can be observed.
 
-  GET  /bytes/N[?chunk=C&pause_ms=P]  N bytes (i % 251), sent C bytes at a time, P ms apart
+  GET  /bytes/N[?chunk=C&pause_ms=P&cut=K]  N bytes (i % 251), sent C bytes at a time, P ms
+                                      apart; with cut, the connection is closed after K bytes
   GET  /status/CODE                   that status with the body "status CODE"
   GET  /hang                          headers never come (time-out tests)
   GET  /file/NAME                     a file from the folder given as argv[1]
@@ -41,12 +42,15 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", str(n))
             self.end_headers()
-            data = bytes(i % 251 for i in range(n))
-            for i in range(0, n, chunk):
+            cut = min(n, int(q.get("cut", [str(n)])[0]))
+            data = bytes(i % 251 for i in range(cut))
+            for i in range(0, cut, chunk):
                 self.wfile.write(data[i:i + chunk])
                 self.wfile.flush()
                 if pause:
                     time.sleep(pause)
+            if cut < n:
+                self.close_connection = True  # the rest of the promised length never comes
         elif parts[0] == "status":
             code = int(parts[1])
             self.send_body(code, ("status %d" % code).encode(), "text/plain")
