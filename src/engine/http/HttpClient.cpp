@@ -56,12 +56,13 @@ struct HttpClient::Waker {
     }
 };
 
-// Digest lanes: the MD5 of a download's body is computed on one of a few lane threads while
-// the transfer thread goes on receiving (MD5 runs at about the speed a fast connection
-// delivers, so hashing on the transfer thread would halve the rate of parallel downloads).
-// A transfer's pieces all go to one lane, in order; its last job hashes what is left and posts
-// the completion. A lane that falls behind by more than kMaxQueuedBytes makes the transfer
-// thread wait, so memory stays bounded.
+// Digest lanes: a download's body is written to its file and hashed on one of a few lane
+// threads while the transfer thread goes on receiving (writing into the page cache and MD5
+// each run at about the speed a fast connection delivers: done on the one transfer thread they
+// would halve the rate of parallel downloads). A transfer's pieces all go to one lane, in
+// order; its last job settles the file (closed, renamed or removed), finishes the digest and
+// posts the completion. A lane that falls behind by more than kMaxQueuedBytes makes the
+// transfer thread wait, so memory stays bounded.
 class HttpClient::DigestLanes {
 public:
     explicit DigestLanes(unsigned count) {
@@ -138,6 +139,47 @@ struct ProgressCell {
     std::atomic<bool> posted{false};
 };
 
+// The file a download streams into, written by one thread at a time: the transfer's lane, or
+// (no lanes: a blocking transfer) the thread running the transfer. `failed` is also read by
+// the transfer thread, to stop receiving once a write has failed.
+struct FileSink {
+    std::FILE* file = nullptr;
+    std::unique_ptr<fs::Md5Stream> md5;  // digestMd5
+    std::size_t writeBackBytes = 0;      // RequestOptions::writeBackBytes
+    std::uint64_t written = 0;           // body bytes written to `file`
+    std::uint64_t writtenBack = 0;       // of those, how many were handed to StartWriteBack
+    std::atomic<bool> failed{false};
+
+    ~FileSink() {
+        if (file) std::fclose(file);
+    }
+    bool Write(const std::uint8_t* data, std::size_t n) {
+        if (failed.load()) return false;
+        if (std::fwrite(data, 1, n, file) != n) return Fail();
+        written += n;
+        if (writeBackBytes > 0 && written - writtenBack >= writeBackBytes) {
+            if (std::fflush(file) != 0) return Fail();
+            fs::StartWriteBack(::fileno(file), writtenBack, written - writtenBack);
+            writtenBack = written;
+        }
+        if (md5) md5->Update(data, n);
+        return true;
+    }
+    // Closes the file; true when every byte reached it.
+    bool Close() {
+        const bool ok = !failed.load() && std::fflush(file) == 0;
+        std::fclose(file);
+        file = nullptr;
+        return ok;
+    }
+
+private:
+    bool Fail() {
+        failed = true;
+        return false;
+    }
+};
+
 // Worker-side state of one request. Owned by the worker from hand-over to completion; the
 // HttpRequest is only carried along to the posted closures, never dereferenced here. It is held
 // weakly: when the main thread drops its last reference the transfer is abandoned (disposed).
@@ -150,22 +192,16 @@ struct HttpClient::Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
-    std::FILE* file = nullptr;  // download target (the ".download" file)
+    std::shared_ptr<FileSink> sink;  // download target (the ".download" file)
     std::string partPath;
-    std::uint64_t written = 0;      // body bytes written to `file`
-    std::uint64_t writtenBack = 0;  // of those, how many were handed to StartWriteBack
-    std::shared_ptr<fs::Md5Stream> md5;  // digestMd5: fed by WriteToFile (on the lane, if any)
-    DigestLanes* lanes = nullptr;         // null: hash on the transfer's own thread
+    DigestLanes* lanes = nullptr;  // null: write and hash on the transfer's own thread
     unsigned lane = 0;
     std::vector<std::uint8_t> body;
     bool bodyTooLarge = false;
     std::string setupError;
     char errbuf[CURL_ERROR_SIZE] = {0};
 
-    ~Transfer() {
-        if (file) std::fclose(file);
-        ReleaseCurl();
-    }
+    ~Transfer() { ReleaseCurl(); }
     // The curl handles, released on the thread that used them.
     void ReleaseCurl() {
         if (mime) curl_mime_free(mime);
@@ -190,21 +226,13 @@ size_t HttpClient::WriteToBody(char* data, size_t size, size_t n, void* user) {
 
 size_t HttpClient::WriteToFile(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    if (std::fwrite(data, size, n, t->file) != n) return 0;
-    t->written += size * n;
-    if (const std::size_t every = t->plan->opt.writeBackBytes; every > 0 && t->written - t->writtenBack >= every) {
-        if (std::fflush(t->file) != 0) return 0;
-        fs::StartWriteBack(::fileno(t->file), t->writtenBack, t->written - t->writtenBack);
-        t->writtenBack = t->written;
-    }
-    if (t->md5 && t->lanes) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);  // same type: one memcpy, not a byte loop
-        auto piece = std::make_shared<std::vector<std::uint8_t>>(bytes, bytes + size * n);
-        t->lanes->Post(t->lane, [md5 = t->md5, piece] { md5->Update(piece->data(), piece->size()); }, size * n);
-    } else if (t->md5) {
-        t->md5->Update(data, size * n);
-    }
-    return size * n;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);  // same type: one memcpy, not a byte loop
+    const std::size_t count = size * n;
+    if (!t->lanes) return t->sink->Write(bytes, count) ? count : 0;
+    if (t->sink->failed.load()) return 0;  // an earlier piece could not be written
+    auto piece = std::make_shared<std::vector<std::uint8_t>>(bytes, bytes + count);
+    t->lanes->Post(t->lane, [sink = t->sink, piece] { sink->Write(piece->data(), piece->size()); }, count);
+    return count;
 }
 
 int HttpClient::OnProgress(void* user, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal,
@@ -391,12 +419,15 @@ bool HttpClient::Configure(Transfer& t, const HttpClientOptions& o) {
             const auto parent = std::filesystem::path(s.downloadPath).parent_path();
             if (!parent.empty()) std::filesystem::create_directories(parent, ec);
             t.partPath = s.downloadPath + ".download";
-            t.file = std::fopen(t.partPath.c_str(), "wb");
-            if (!t.file) {
+            t.sink = std::make_shared<FileSink>();
+            t.sink->file = std::fopen(t.partPath.c_str(), "wb");
+            if (!t.sink->file) {
+                t.sink.reset();
                 t.setupError = "cannot write '" + t.partPath + "'";
                 return false;
             }
-            if (s.opt.digestMd5) t.md5 = std::make_shared<fs::Md5Stream>();
+            t.sink->writeBackBytes = s.opt.writeBackBytes;
+            if (s.opt.digestMd5) t.sink->md5 = std::make_unique<fs::Md5Stream>();
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteToFile);
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
             break;
@@ -415,7 +446,7 @@ struct HttpClient::Outcome {
     bool cancelled = false;
 };
 
-// Reads what the finished easy handle reports and settles the download file.
+// Reads what the finished easy handle reports (on the thread that ran it).
 HttpClient::Outcome HttpClient::Finish(Transfer& t, int curlCode) {
     const auto rc = static_cast<CURLcode>(curlCode);
     Outcome r;
@@ -437,44 +468,22 @@ HttpClient::Outcome HttpClient::Finish(Transfer& t, int curlCode) {
             r.error = "HTTP error " + std::to_string(r.code);
         }
     }
-    if (t.file) {
-        const bool flushed = std::fflush(t.file) == 0;
-        std::fclose(t.file);
-        t.file = nullptr;
-        std::error_code ec;
-        if (r.error.empty() && !flushed) r.error = "cannot write '" + t.partPath + "'";
-        if (r.error.empty()) {
-            std::filesystem::rename(t.partPath, t.plan->downloadPath, ec);
-            if (ec) r.error = "cannot rename '" + t.partPath + "' to '" + t.plan->downloadPath + "': " + ec.message();
-        }
-        if (!r.error.empty()) std::filesystem::remove(t.partPath, ec);
-        // With a lane, the digest is finished there, behind the last piece (PostCompletion).
-        if (r.error.empty() && t.md5 && !t.lanes) r.bodyMd5 = t.md5->FinishHex();
-    }
     return r;
 }
 
-// Posts the result; the closure is the only place the request's result fields are written.
-void HttpClient::PostCompletion(MainThreadQueue& q, std::unique_ptr<Transfer> t, int rc) {
-    Outcome r = Finish(*t, rc);
-    if (t->request.expired()) return;  // nobody is waiting any more
-    if (r.error.empty() && t->md5 && t->lanes) {
-        // The body's last pieces may still be on the lane: finish the digest there, then post.
-        // The curl handles are released here, on the transfer thread that used them.
-        t->ReleaseCurl();
-        auto* lanes = t->lanes;
-        const unsigned lane = t->lane;
-        auto md5 = t->md5;
-        auto last = std::make_shared<Outcome>(std::move(r));
-        auto rest = std::shared_ptr<Transfer>(std::move(t));
-        lanes->Post(lane, [&q, md5, last, rest]() mutable {
-            last->bodyMd5 = md5->FinishHex();
-            rest->lanes = nullptr;
-            PostOutcome(q, *rest, std::move(*last));
-        }, 0);
-        return;
+// Closes the download's file, after its last piece was written: renamed to the target when the
+// transfer succeeded, else removed; the digest, when asked for, of a kept body.
+void HttpClient::Settle(Transfer& t, Outcome& r) {
+    if (!t.sink) return;
+    const bool written = t.sink->Close();
+    std::error_code ec;
+    if (r.error.empty() && !written) r.error = "cannot write '" + t.partPath + "'";
+    if (r.error.empty()) {
+        std::filesystem::rename(t.partPath, t.plan->downloadPath, ec);
+        if (ec) r.error = "cannot rename '" + t.partPath + "' to '" + t.plan->downloadPath + "': " + ec.message();
     }
-    PostOutcome(q, *t, std::move(r));
+    if (!r.error.empty()) std::filesystem::remove(t.partPath, ec);
+    if (r.error.empty() && t.sink->md5) r.bodyMd5 = t.sink->md5->FinishHex();
 }
 
 void HttpClient::PostOutcome(MainThreadQueue& q, Transfer& tr, Outcome r) {
@@ -562,10 +571,24 @@ void HttpClient::WorkerMain() {
     }
 }
 
-// Completes a transfer the worker lets go of; from here on it holds no file of the request.
+// Completes a transfer the worker lets go of: its file is settled (on its lane, behind the
+// pieces still queued there), then the result posted unless nobody waits for it any more.
+// The request counts as in flight until its file is closed.
 void HttpClient::Release(std::unique_ptr<Transfer> t, int curlCode) {
-    PostCompletion(queue_, std::move(t), curlCode);
-    inFlight_.fetch_sub(1);
+    Outcome r = Finish(*t, curlCode);
+    t->ReleaseCurl();  // on the transfer thread that used the handles
+    auto complete = [this](Transfer& done, Outcome& result) {
+        Settle(done, result);
+        if (!done.request.expired()) PostOutcome(queue_, done, std::move(result));
+        inFlight_.fetch_sub(1);
+    };
+    if (!t->sink || !t->lanes) {
+        complete(*t, r);
+        return;
+    }
+    auto rest = std::shared_ptr<Transfer>(std::move(t));
+    auto last = std::make_shared<Outcome>(std::move(r));
+    lanes_->Post(rest->lane, [complete, rest, last] { complete(*rest, *last); }, 0);
 }
 
 void HttpClient::Wake() { curl_multi_wakeup(static_cast<CURLM*>(multi_)); }
@@ -722,6 +745,7 @@ HttpResult HttpClient::Blocking(std::shared_ptr<RequestPlan> plan) {
         rc = curl_easy_perform(t.easy);
     }
     Outcome o = Finish(t, rc);
+    Settle(t, o);
     HttpResult r;
     r.code = o.code;
     r.body = std::move(t.body);

@@ -1,6 +1,7 @@
 // HttpClient: asynchronous HTTP, HTTPS and file:// transfers on libcurl. One worker thread runs a
 // curl multi handle for every request of the client, so connections to the same host are kept
-// and reused. Each call returns an HttpRequest (an AsyncOperation a frame task waits on);
+// and reused; a few lane threads write downloads to their files and hash them, beside it.
+// Each call returns an HttpRequest (an AsyncOperation a frame task waits on);
 // progress and completion reach it only through the MainThreadQueue given to the constructor.
 //
 // HTTPS always validates the server certificate with the standard checks (chain to a trusted
@@ -119,7 +120,7 @@ private:
     class DigestLanes;
     static bool Configure(Transfer& t, const HttpClientOptions& o);
     static Outcome Finish(Transfer& t, int curlCode);
-    static void PostCompletion(MainThreadQueue& q, std::unique_ptr<Transfer> t, int curlCode);
+    static void Settle(Transfer& t, Outcome& r);
     static void PostOutcome(MainThreadQueue& q, Transfer& t, Outcome r);
     static int OnProgress(void* user, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal, std::int64_t ulNow);
     static std::size_t WriteToBody(char* data, std::size_t size, std::size_t n, void* user);
@@ -136,9 +137,9 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_
     bool stop_ = false;                                 // guarded by mutex_
-    std::atomic<int> inFlight_{0};                      // started, not yet let go by the worker
+    std::atomic<int> inFlight_{0};                      // started, file (if any) not yet closed
     std::shared_ptr<Waker> waker_;  // shared with requests so Cancel can wake the worker
-    std::unique_ptr<DigestLanes> lanes_;  // outlives the worker (it posts to them)
+    std::unique_ptr<DigestLanes> lanes_;  // outlives the worker (it posts to them): writes and hashes downloads
     std::thread worker_;
 };
 
