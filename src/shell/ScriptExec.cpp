@@ -10,7 +10,10 @@
 #include "lua/LuaHost.h"
 #include "lua/engine/TestModule.h"
 #include "script/LuaBehaviour.h"
+#include "shell/GameManager.h"
 #include "shell/ShellEnv.h"
+#include "shell/ShellUpdate.h"
+#include "update/UpdateDriver.h"
 
 namespace AppFramework {
 namespace {
@@ -75,7 +78,20 @@ lua::LuaHost* Host() {
 bool ScriptExec::TryRun() {
     if (started_ || result_ >= 0) return true;
     lua::LuaHost* host = Host();
-    if (host == nullptr) return false;
+    if (host == nullptr) {
+        // The boot's update stopped short (no content server, an application update offered):
+        // the scripts will never start, so the run ends now with the reason instead of waiting.
+        if (auto* gm = Manager::GameManager::instance()) {
+            if (auto* driver = UpdateDriverOf(*gm); driver != nullptr && driver->Stopped()) {
+                const std::string& last = driver->LastMessage();
+                Finish(1, "the content update stopped before the scripts started" +
+                              (last.empty() ? std::string() : ": " + last) +
+                              " (is the content server of the configuration reachable?)");
+                return true;
+            }
+        }
+        return false;
+    }
 
     std::ifstream in(file, std::ios::binary);
     if (!in) {

@@ -67,11 +67,18 @@ void UpdateDriver::SendEvent(const std::string& name, MessageBody body) {
 }
 
 void UpdateDriver::PostMessage(const std::string& t, float fraction) {
+    lastMessage_ = t;
     SendEvent("UpdateMessage", MessageArray{std::string(t), fraction});
+}
+
+bool UpdateDriver::Stopped() const {
+    if (!breakUpdate || moduleTask_.IsRunning()) return false;
+    return std::none_of(tasks_.begin(), tasks_.end(), [](const engine::TaskHandle& t) { return t.IsRunning(); });
 }
 
 void UpdateDriver::Fail(const std::string& why) {
     breakUpdate = true;
+    lastMessage_ = why;
     SendEvent("UpdateFaild", MessageArray{std::string(text::kOnUpdateFailed), why});
 }
 
@@ -228,6 +235,7 @@ engine::FrameTask UpdateDriver::VersionTask() {
     _serverVersionInfo = *doc.value;
     if (_localVersionInfo && _serverVersionInfo->versionId > _localVersionInfo->versionId) needUpdateApk = true;
     if (needUpdateApk) {
+        lastMessage_ = _serverVersionInfo->msg + " " + _serverVersionInfo->updateApkUrl;
         SendEvent("UpdateApk", MessageArray{_serverVersionInfo->msg, _serverVersionInfo->updateApkUrl});
         breakUpdate = true;
         co_return;

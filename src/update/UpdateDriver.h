@@ -136,6 +136,12 @@ public:
     // ---- script-visible state -------------------------------------------------------------
     std::string hotUrl;
     bool breakUpdate = false;
+    // True once an update has stopped short and nothing of it runs any more (a failed hot-URL or
+    // file-list request, an application update offered, a failed module): what a headless run
+    // waiting for the scripts uses to end instead of waiting for ever.
+    bool Stopped() const;
+    // The text of the last progress or failure message sent (what the progress line shows).
+    const std::string& LastMessage() const { return lastMessage_; }
     std::optional<VersionInfo> _localVersionInfo;
     std::optional<VersionInfo> _serverVersionInfo;
     bool needUpdateApk = false;
@@ -222,6 +228,7 @@ private:
     UpdateEnv env_;
     UpdateState state_;
     engine::TaskHandle moduleTask_;
+    std::string lastMessage_;
     std::deque<Fetch> fetches_;  // in list order
 
     // Local paths the worker reported finished or failed. Shared with the worker's callbacks,

@@ -3,7 +3,10 @@
 // failures read well and name the values, the run's limit ends an unfinished script as a
 // failure, --test runs a folder file by file, bad paths are refused, and what scripts print
 // reaches stdout whatever the log echo is set to.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,6 +173,30 @@ TEST_F(TestRunnerTest, TestFolderRunsEachFileAndSummarises) {
 
     fs::remove(dir_ / "suite/sub/b_test.lua");
     EXPECT_EQ(Player("--test '" + (dir_ / "suite").string() + "'").code, 0);
+}
+
+// With the content update on and no content server, the boot stops at its first request and the
+// scripts never start: --exec ends at once with the reason instead of waiting for ever.
+TEST_F(TestRunnerTest, ExecEndsWhenTheBootUpdateStopsShort) {
+    const int closedPort = [] {  // a loopback port nothing listens on
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(fd);
+        return ntohs(a.sin_port);
+    }();
+    Write("off.json", R"({"AppConst": {"UpdateMode": true, "hotfileUrl": "", "m_kUpdateURL_Primary": "http://127.0.0.1:)" +
+                          std::to_string(closedPort) + R"(/"}})");
+    // --seconds only bounds a regression: the run must end long before it.
+    PlayerRun r = Player("--quiet --seconds 120 --exec '" + Write("check.lua", "return true") + "'");
+    EXPECT_EQ(r.code, 1) << r.Both();
+    EXPECT_TRUE(r.Has("the content update stopped before the scripts started: ")) << r.Both();
+    EXPECT_TRUE(r.Has(std::to_string(closedPort))) << "the failed request is named\n" << r.Both();
+    EXPECT_FALSE(r.Has("before the run's frame or time limit")) << r.Both();
 }
 
 TEST_F(TestRunnerTest, BadPathsAreRefused) {
