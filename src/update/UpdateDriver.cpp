@@ -513,9 +513,9 @@ void AddFoldersUpTo(std::string root, const std::string& path, std::vector<std::
 efs::IoStatus UpdateDriver::CommitVerified() {
     if (verified_.empty()) return efs::IoStatus::Ok();
     // 1. the bodies on the device, 2. renamed into place, 3. the renames on the device (each
-    // folder of the batch and those above it once), 4. one journal line each. A crash anywhere leaves each
-    // bundle's old file or its verified new one under its name, and a record that names only
-    // what is durably there. On a failure the batch stays, so a later commit finishes it (what
+    // folder of the batch and those above it once), 4. one journal line each. A crash anywhere
+    // leaves each bundle's old file or its verified new one under its name, and a record that
+    // names only what is durably there. On a failure the batch stays, so a later commit finishes it (what
     // was renamed stays renamed; it was on the device before its rename).
     const bool eachFile = verified_.size() <= kFlushEachUpTo ||
                           std::all_of(verified_.begin(), verified_.end(), [](const Verified& v) { return v.large || v.renamed; });

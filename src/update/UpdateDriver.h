@@ -174,8 +174,9 @@ private:
     // Transfers of the module's next bundles run ahead of the loop: each body streams to a
     // temporary file beside its final name (".qbtmp-fetch-" + file name, which the start-up
     // clean-up removes), hashed as it streams and, when large, handed to the device every
-    // kWriteBackBytes (flushed only at its commit). The loop verifies the digest when it reaches the bundle and only then renames the file
-    // into place; nothing reads a fetched file before that.
+    // kWriteBackBytes (flushed only at its commit). The loop verifies the digest when it
+    // reaches the bundle and only then renames the file into place; nothing reads a fetched
+    // file before that.
     struct Fetch {
         std::string name;
         std::string part;  // the temporary file
